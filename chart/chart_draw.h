@@ -5,19 +5,32 @@
 // the coastlines and rivers, the track, the overlay the caller hands in (the IFR
 // exercises), and the names; then it undoes the transform. The layer choice comes
 // from layersForZoom, so the thresholds are tested without a window.
+//
+// Handed a TiledChart (viewer --fast), the same frame is drawn culled: the tiles
+// in view instead of whole layer lists, and only what may touch the view of the
+// grids, symbols, track, exercises (the tiled chart's, in place of the overlay)
+// and names. ChartParts::ListsOnly leaves out everything that is not a display
+// list; the frame-rate benchmark measures the lists alone with it.
 #pragma once
 
 #include <vector>
 
+#include "chart_cull.h"
 #include "chart_view.h"
 #include "map_data_set.h"
+
+class TiledChart;
 
 // Drawn after the track and before the names, inside the view transform.
 typedef void (*ChartOverlay)();
 
+enum class ChartParts { All, ListsOnly };
+
 void drawChart(const ChartView& view, bool namesVisible, const MapDataSet& data,
-               ChartOverlay overlay);
+               ChartOverlay overlay, const TiledChart* tiled = nullptr,
+               ChartParts parts = ChartParts::All);
 
 // The track as separate stippled segments from the second point to the last; the
-// caller enables GL_LINE_STIPPLE around it.
-void drawTrack(const std::vector<TrackPoint>& points);
+// caller enables GL_LINE_STIPPLE around it. With a view, only the segments that
+// may touch it (each segment restarts the stipple, so the others look the same).
+void drawTrack(const std::vector<TrackPoint>& points, const ChartRect& view = kEverywhere);
