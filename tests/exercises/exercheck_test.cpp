@@ -189,6 +189,14 @@ TEST(ExerciseCheck, TableOfBadFiles) {
        "1: error: DATA: no exercise is read (the viewer prints NO IFR EXERCISES XML FILE FOUND); the first is DATA00\n",
        1},
       {"empty file", "", " error: the file is empty; the viewer shows no exercise\n", 1},
+      {"negative distance of a waypoint",
+       file({ex(0, {V, NAV, "<FORM><TYPE>RELY</TYPE><USER_DST>-5</USER_DST><USER_HEADING>90</USER_HEADING></FORM>"})}),
+       "5: warning: DATA00 FORM:USER_DST: -5 NM: the viewer goes backwards and puts the waypoint 5 NM from the navaid "
+       "on the reciprocal bearing 270, not on 90\n", 0},
+      {"negative distance of an arc",
+       file({ex(0, {V, "<NAV><QDM>300</QDM><QDR>20</QDR></NAV>", "<FORM><TYPE>ADME</TYPE><USER_DST>-12</USER_DST></FORM>"})}),
+       "5: warning: DATA00 FORM:USER_DST: -12 NM: the viewer goes backwards and draws the arc 12 NM from the navaid on "
+       "the reciprocal bearings, clockwise from 120 to 200, not from 300 to 20\n", 0},
       {"warnings only",
        file({hold("<TURN>RIGHT</TURN><TRI>0.2</TRI><IAS_MAX>30</IAS_MAX>", "400"),
              ex(1, {V, "<NAV><QDM>30</QDM><QDR>10</QDR></NAV>", "<FORM><TYPE>ADME</TYPE><USER_DST>250</USER_DST></FORM>"}),
@@ -275,10 +283,19 @@ TEST(NavaidFinder, SuggestionsFindAndNear) {
   };
   // Same identifier first, by name distance; then close names. With a close name at
   // hand, far names of the same identifier are left out.
-  EXPECT_EQ(names(suggestNavaids(all, "MTG", "MARTIGUES")), "VOR MTG Martigues; VOR AAA MARTIGUEZ; ");
-  EXPECT_EQ(names(suggestNavaids(all, "MTG", "NOWHERE")), "VOR MTG Mitiga; VOR MTG Martigues; ");  // nearer first
-  EXPECT_EQ(names(suggestNavaids(all, "XXX", "MARTIGUES", 1)), "VOR MTG Martigues; ");
-  EXPECT_EQ(names(suggestNavaids(all, "XXX", "NOWHERE")), "");
+  EXPECT_EQ(names(suggestNavaids(all, "VOR", "MTG", "MARTIGUES")), "VOR MTG Martigues; VOR AAA MARTIGUEZ; ");
+  EXPECT_EQ(names(suggestNavaids(all, "VOR", "MTG", "NOWHERE")), "VOR MTG Mitiga; VOR MTG Martigues; ");  // nearer first
+  EXPECT_EQ(names(suggestNavaids(all, "VOR", "XXX", "MARTIGUES", 1)), "VOR MTG Martigues; ");
+  EXPECT_EQ(names(suggestNavaids(all, "VOR", "XXX", "NOWHERE")), "");
+  // The identifier asked for, in the table asked for, comes first even when other
+  // navaids have closer names; the same identifier in the other table after it.
+  const std::vector<NavaidRecord> lfmlVors = {navaid("MJ", "MARSEILLE/PROVENCE", 0, 0, 0, 1)};
+  const std::vector<NavaidRecord> lfmlNdbs = {navaid("MAR", "MARSEILLE/PROVENCE", 0, 513.7, 4349.0, 8),
+                                              navaid("MJ", "MARSEILLE", 0, 521.7, 4343.8, 8),
+                                              navaid("OB", "MARSEILLE/PROVENCE", 0, 566.5, 4323.0, 8)};
+  const std::vector<NavaidRef> lfml = usableNavaids(lfmlVors, lfmlNdbs);
+  EXPECT_EQ(names(suggestNavaids(lfml, "NDB", "MJ", "Marseille/Provence")),
+            "NDB MJ MARSEILLE; VOR MJ MARSEILLE/PROVENCE; NDB MAR MARSEILLE/PROVENCE; ");
 
   EXPECT_EQ(findNavaids(all, "mart", nullptr).size(), 2u);  // identifier or name, any case
   NearPoint near;
@@ -374,8 +391,12 @@ TEST_F(ExercheckTest, UsageHelpAndMissingFiles) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.out.find("usage:"), std::string::npos) << args;
   }
-  // A folder without an exercises file: an error, not a usage problem.
+  // A folder without an exercises file: an error, not a usage problem. Without a
+  // navaid table there is nothing to find in: a wrong folder, like a missing one.
   std::filesystem::create_directories(dir / "empty");
+  const ToolRun findNoTable = run("--find mar " + (dir / "empty").string());
+  EXPECT_EQ(findNoTable.status, 2);
+  EXPECT_NE(findNoTable.out.find("no simulator folder"), std::string::npos) << findNoTable.out;
   const ToolRun none = run((dir / "empty").string());
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.out.find("error: cannot be read"), std::string::npos) << none.out;
