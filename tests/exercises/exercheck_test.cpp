@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "geo_units.h"
 #include "pod_writer.h"
 #include "navaid_finder.h"
+#include "navconv.h"
 
 namespace {
 
@@ -527,4 +529,55 @@ TEST_F(ExercheckTest, TheGuidesExamplesPitfallsAndOutputs) {
   EXPECT_EQ(counts[0], 6u);  // one per kind and a whole lesson
   EXPECT_GE(counts[1], 5u);
   EXPECT_GE(counts[2], 3u);
+}
+
+// The guide's examples against the demo's navaid table, made as tools/demo.sh makes
+// it: from the simulator-data package's nav.dat once the demo has downloaded it, or
+// else from the OurAirports copy, in which case the examples get the names that the
+// demo writes into its own exercises then. Every xml block is an example, which must
+// pass --werror, or a pitfall, a deliberate mistake, which must not.
+TEST_F(ExercheckTest, TheGuidesExamplesPassOnTheDemoTable) {
+  const char* oaDir = std::getenv("OURAIRPORTS_DIR");
+  const std::string oaCsv = (oaDir ? std::string(oaDir) : std::string(SHARED_DATA_DIR) + "/ourairports") + "/navaids.csv";
+  const bool fromPackage = std::filesystem::exists(DEMO_NAV_DAT);
+  if (!fromPackage && !std::filesystem::exists(oaCsv))
+    GTEST_SKIP() << "no navaid data: neither " << DEMO_NAV_DAT << " (bash tools/demo.sh downloads it) nor " << oaCsv;
+  NavData data;
+  std::string error;
+  ASSERT_TRUE(fromPackage ? readNavDat(DEMO_NAV_DAT, &data, &error) : readOurAirportsNavaids(oaCsv, &data, &error))
+      << error;
+  finishNavData(&data);
+  std::filesystem::create_directories(dir / "SYSTEM");
+  ASSERT_TRUE(writeNavaidArchive((dir / "SYSTEM" / "NAVAID.POD").string(), data.navaids));
+
+  std::vector<std::pair<std::string, std::string>> renames;  // <NAME>s, package -> OurAirports
+  if (!fromPackage) {
+    std::istringstream in(readFile(DEMO_OA_NAMES));
+    for (std::string line; std::getline(in, line);) {
+      const size_t bar = line.find('|');
+      if (line.empty() || line[0] == '#' || bar == std::string::npos) continue;
+      renames.push_back({"<NAME>" + line.substr(0, bar) + "</NAME>", "<NAME>" + line.substr(bar + 1) + "</NAME>"});
+    }
+    ASSERT_FALSE(renames.empty());
+  }
+  size_t checked = 0;
+  for (const GuideBlock& b : guideBlocks()) {
+    if (b.kind != "example" && b.kind != "pitfall") continue;
+    std::string xml = b.xml;
+    for (const auto& r : renames)
+      for (size_t at; (at = xml.find(r.first)) != std::string::npos;) xml.replace(at, r.first.size(), r.second);
+    const ToolRun r = run("--werror " + dir.string() + " " + writeXml(xml, "guide.xml"));
+    if (b.kind == "example") {
+      EXPECT_EQ(r.status, 0) << "example " << b.name << " (" << (fromPackage ? "nav.dat" : "OurAirports") << "):\n"
+                             << r.out;
+    } else {
+      EXPECT_EQ(r.status, 1) << "pitfall " << b.name << " passes:\n" << r.out;
+    }
+    ++checked;
+  }
+  // No xml block of the guide escapes: each is marked as an example or a pitfall.
+  const std::string guide = readFile(GUIDE_PATH);
+  size_t blocks = 0;
+  for (size_t at = 0; (at = guide.find("```xml\n", at)) != std::string::npos; at += 7) ++blocks;
+  EXPECT_EQ(checked, blocks);
 }
