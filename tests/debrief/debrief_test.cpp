@@ -11,6 +11,7 @@
 #include "debrief.h"
 #include "debrief_output.h"
 #include "flight_builder.h"
+#include "flight_record.h"
 
 namespace {
 
@@ -327,6 +328,54 @@ TEST(TrackSamples, PositionsFromArcSecondsAndPointsThatCannotBePlaced) {
   EXPECT_NEAR(s[1].pos.lon, 151.2, 1e-12);
   EXPECT_NEAR(std::fabs(s[2].pos.lon), 180, 1e-12);
   EXPECT_EQ(s[2].t, 6);
+}
+
+TEST(GpxRecord, AnyTrackEvenCutShortKeepsItsTimedPoints) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                           "<trk><trkseg>\n";
+  const std::string p1 = "<trkpt lat=\"37.5\" lon=\"-122.25\"><ele>100.0</ele><time>2026-12-09T01:00:00Z</time>"
+                         "<extensions><speed>70</speed><course>292.3</course></extensions></trkpt>\n";
+  const std::string p2 = "<trkpt lat=\"37.6\" lon=\"237.75\"><time>2026-12-09T02:00:00.50+01:00</time></trkpt>\n";
+  // GPX 1.0 with a prefix; a point past a pole, one going back in time and one without lon are skipped.
+  const std::string v10 = "<g:gpx version=\"1.0\" xmlns:g=\"http://www.topografix.com/GPX/1/0\"><g:trk><g:trkseg>"
+                          "<g:trkpt lat=\"1\" lon=\"2\"><g:ele>x</g:ele><g:time>2026-12-09T00:00:05Z</g:time></g:trkpt>"
+                          "<g:trkpt lat=\"95\" lon=\"2\"><g:time>2026-12-09T00:00:06Z</g:time></g:trkpt>"
+                          "<g:trkpt lat=\"1\" lon=\"2\"><g:time>2026-12-09T00:00:04Z</g:time></g:trkpt>"
+                          "<g:trkpt lat=\"1.1\"><g:time>2026-12-09T00:00:07Z</g:time></g:trkpt>"
+                          "<g:trkpt lat=\"1\" lon=\"2.1\"><g:time>2026-12-09T00:00:09Z</g:time></g:trkpt>"
+                          "</g:trkseg></g:trk></g:gpx>";
+  struct Row {
+    std::string text;
+    size_t points, skipped;
+    double lastT;
+    bool note;  // read as cut short
+  } rows[] = {
+      {head + p1 + p2 + "</trkseg></trk></gpx>\n", 2, 0, 0.5, false},
+      {head + p1 + p2, 2, 0, 0.5, true},                         // the bridge killed after a point
+      {head + p1 + p2.substr(0, 30), 1, 0, 0, true},             // ... or inside one
+      {v10, 2, 3, 4, false},
+  };
+  for (const Row& r : rows) {
+    FlightRecord rec;
+    std::string error;
+    ASSERT_TRUE(readGpxRecord(r.text, &rec, &error)) << error << r.text;
+    EXPECT_EQ(recordKindOf(r.text), RecordKind::Gpx);
+    ASSERT_EQ(rec.samples.size(), r.points) << r.text;
+    EXPECT_EQ(rec.skipped, r.skipped) << r.text;
+    EXPECT_EQ(rec.samples.back().t, r.lastT) << r.text;
+    EXPECT_EQ(!rec.note.empty(), r.note) << rec.note;
+    EXPECT_TRUE(rec.hasUtc);
+  }
+  FlightRecord rec;
+  std::string error;
+  ASSERT_TRUE(readGpxRecord(rows[0].text, &rec, &error));
+  EXPECT_NEAR(rec.samples[0].altFt, 328.084, 0.001);
+  EXPECT_TRUE(std::isnan(rec.samples[1].altFt));
+  EXPECT_NEAR(rec.samples[1].pos.lon, -122.25, 1e-9);
+  EXPECT_EQ(utcText(rec.samples[1].utc), "2026-12-09T01:00:00.50Z");
+  EXPECT_FALSE(readGpxRecord(head + "<trkpt lat=\"1\" lon=\"2\"></trkpt>", &rec, &error));
+  EXPECT_NE(error.find("no track point with a time"), std::string::npos) << error;
+  EXPECT_FALSE(readGpxRecord("<html>", &rec, &error));
 }
 
 }  // namespace

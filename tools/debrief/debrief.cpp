@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "flight_record.h"
 #include "geo_units.h"
 
 namespace {
@@ -86,17 +87,39 @@ std::vector<TrackSample> trackSamples(const std::vector<TrackPoint>& points, siz
       ++bad;
       continue;
     }
-    out.push_back({{lat, wrap180(lon)}, p.elapsed});
+    out.push_back({{lat, wrap180(lon)}, p.elapsed, p.altitude});
   }
   if (skipped) *skipped = bad;
   return out;
 }
 
 TrackSample interpolateSample(const TrackSample& a, const TrackSample& b, double f) {
-  return {geoInterpolate(a.pos, b.pos, f), a.t + f * (b.t - a.t)};
+  return {geoInterpolate(a.pos, b.pos, f), a.t + f * (b.t - a.t), a.altFt + f * (b.altFt - a.altFt),
+          a.utc + f * (b.utc - a.utc)};
 }
 
+double utcAt(const std::vector<TrackSample>& track, double t) {
+  if (track.empty() || !(t >= track.front().t && t <= track.back().t)) return kNoValue;
+  const auto it = std::lower_bound(track.begin(), track.end(), t,
+                                   [](const TrackSample& s, double v) { return s.t < v; });
+  if (it == track.begin() || it->t == t) return it->utc;
+  const TrackSample& a = *(it - 1);
+  const TrackSample& b = *it;
+  return a.utc + (t - a.t) / (b.t - a.t) * (b.utc - a.utc);
+}
+
+namespace {
+Approach closestApproachAt(const std::vector<TrackSample>& track, GeoPos target);
+}  // namespace
+
 Approach closestApproach(const std::vector<TrackSample>& track, GeoPos target) {
+  Approach best = closestApproachAt(track, target);
+  best.uncertaintyS = timeUncertainty(track, best.t);
+  return best;
+}
+
+namespace {
+Approach closestApproachAt(const std::vector<TrackSample>& track, GeoPos target) {
   Approach best;
   auto consider = [&](double nm, double t) {
     if (!best.valid() || nm < best.nm) best = {nm, t};
@@ -124,6 +147,7 @@ Approach closestApproach(const std::vector<TrackSample>& track, GeoPos target) {
   }
   return best;
 }
+}  // namespace
 
 Stat statOf(const std::vector<double>& values) {
   Stat s;
@@ -197,18 +221,20 @@ std::vector<FixCrossing> fixCrossings(const std::vector<TrackSample>& track, con
 }
 
 double rollOutTime(const std::vector<TrackSample>& track, const Hold& hold, const FixCrossing& from,
-                   const FixCrossing& to) {
+                   const FixCrossing& to, double* uncertaintyS) {
+  if (uncertaintyS) *uncertaintyS = kNoValue;
   // Deviation of the course from the inbound course at the middle of each moving
   // stretch of the lap; the crossing stretches themselves included.
   struct Mid {
     double t, dev;
+    double t0, t1;  // the stretch's ends
   };
   std::vector<Mid> mids;
   for (size_t k = from.segment; k <= to.segment && k + 1 < track.size(); ++k) {
     const TrackSample& a = track[k];
     const TrackSample& b = track[k + 1];
     if (!moves(a, b)) continue;
-    mids.push_back({0.5 * (a.t + b.t), std::fabs(wrap180(segmentCourse(a, b) - hold.inboundTrue))});
+    mids.push_back({0.5 * (a.t + b.t), std::fabs(wrap180(segmentCourse(a, b) - hold.inboundTrue)), a.t, b.t});
   }
   size_t turn = mids.size();
   for (size_t i = mids.size(); i-- > 0;) {
@@ -226,6 +252,10 @@ double rollOutTime(const std::vector<TrackSample>& track, const Hold& hold, cons
   if (last + 1 >= mids.size()) return kNoValue;
   const Mid& p = mids[last];
   const Mid& q = mids[last + 1];
+  // The course is known only as each stretch's chord: the roll-out may lie anywhere
+  // from the start of the last turning stretch to the end of the first one after
+  // it that is seen straight.
+  if (uncertaintyS) *uncertaintyS = ((last + 2 < mids.size() ? mids[last + 2].t1 : q.t1) - p.t0) / 2;
   if (!(q.t > p.t)) return std::min(q.t, to.t);
   const double rate = (p.dev - q.dev) / (q.t - p.t);  // degrees a second of closing
   double t;
@@ -273,8 +303,12 @@ HoldResult measureHold(const std::vector<TrackSample>& track, const Hold& hold) 
     const FixCrossing& to = r.crossings[firstEnd + j];
     Lap lap;
     lap.fixTime = to.t;
-    lap.rollOut = rollOutTime(track, hold, from, to);
+    lap.rollOut = rollOutTime(track, hold, from, to, &lap.rollOutUncertaintyS);
     lap.inboundLegS = lap.fixTime - lap.rollOut;
+    lap.fixUncertaintyS = timeUncertainty(track, lap.fixTime);
+    lap.inboundLegUncertaintyS = lap.fixUncertaintyS + lap.rollOutUncertaintyS;
+    lap.legSpacingS = 2 * std::max(lap.fixUncertaintyS, lap.rollOutUncertaintyS);
+    if (!(lap.rollOut == lap.rollOut)) lap.inboundLegUncertaintyS = lap.legSpacingS = kNoValue;
     std::vector<double> leg;
     double excursion = std::max({0.0, -holdingSide * from.crossNm, -holdingSide * to.crossNm});
     for (size_t i = from.segment + 1; i <= to.segment && i < track.size(); ++i) {

@@ -22,6 +22,8 @@
 struct TrackSample {
   GeoPos pos;  // degrees
   double t;    // elapsed seconds from the file's start
+  double altFt = std::numeric_limits<double>::quiet_NaN();
+  double utc = std::numeric_limits<double>::quiet_NaN();  // seconds since 1970, when the record has real times
 };
 
 // The track file's points in degrees, from their arc-seconds (longitude eastward
@@ -29,6 +31,9 @@ struct TrackSample {
 // finite or a latitude beyond a pole cannot be placed and are left out; `skipped`
 // (when given) receives how many.
 std::vector<TrackSample> trackSamples(const std::vector<TrackPoint>& points, size_t* skipped = nullptr);
+
+// The UTC time at elapsed time t, interpolated; NaN when the record has none.
+double utcAt(const std::vector<TrackSample>& track, double t);
 
 // Where the aircraft is a fraction f of the way (in time) from a to b.
 TrackSample interpolateSample(const TrackSample& a, const TrackSample& b, double f);
@@ -38,6 +43,7 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 struct Approach {
   double nm = kNoValue;  // closest distance
   double t = kNoValue;   // elapsed time at it
+  double uncertaintyS = kNoValue;  // half the spacing of the points around it
   bool valid() const { return nm == nm; }
 };
 
@@ -137,13 +143,20 @@ bool holdEnteredAtFix(const std::vector<TrackSample>& track, const Hold& hold, c
 // stretch within 10 degrees of it; the course, taken at the middle of each stretch
 // and interpolated between them, is followed on at the rate it closed in to where
 // it meets the inbound course. NaN when the lap has no such turn.
+// `uncertaintyS` (when given): half the time from the start of the last stretch
+// still turning to the end of the one after the stretch it is found in.
 double rollOutTime(const std::vector<TrackSample>& track, const Hold& hold, const FixCrossing& from,
-                   const FixCrossing& to);
+                   const FixCrossing& to, double* uncertaintyS = nullptr);
 
 struct Lap {
   double fixTime;      // the crossing that ends the lap
   double rollOut;      // NaN when not established inbound
   double inboundLegS;  // fixTime - rollOut
+  // Half the spacing of the points around the crossing and the roll-out (for the
+  // roll-out, see rollOutTime); the leg's is
+  // their sum. legSpacingS: the wider spacing of the two.
+  double fixUncertaintyS = kNoValue, rollOutUncertaintyS = kNoValue;
+  double inboundLegUncertaintyS = kNoValue, legSpacingS = kNoValue;
   Stat crossTrack;     // the points of this inbound leg, from roll-out to the fix
   double excursionNm;  // beyond the racetrack on the non-holding side, >= 0
 };
@@ -183,6 +196,10 @@ struct ExerciseDebrief {
   std::string navaidId, navaidType, navaidName;
   double qdm = 0, qdr = 0, variation = 0;
   bool resolved = false;
+  // Why it did not resolve ("VOR XYZ \"NOWHERE\" is not in the VOR table") and the
+  // navaids nearest to what it names; filled by the program, which has the table.
+  std::string unresolvedReason;
+  std::vector<std::string> candidates;
   bool flown = false;
   Approach closest;
 

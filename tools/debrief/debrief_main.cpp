@@ -7,6 +7,7 @@
 // here they are moved to standard error so that the JSON or CSV stays clean.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,21 +17,35 @@
 
 #include "debrief.h"
 #include "debrief_output.h"
+#include "flight_record.h"
 #include "nav_database.h"
+#include "navaid_finder.h"
 #include "track_file.h"
 #include "ifr_exercise_set.h"
 #include "simpath.h"
 
 namespace {
 
-const char kUsage[] = "usage: debrief [--json | --csv] [--svg OUT.svg] SIMFOLDER [TRACK.dat]\n";
+const char kUsage[] = "usage: debrief [--json | --csv] [--svg OUT.svg] [--sparse] SIMFOLDER [TRACK.dat | FLIGHT.gpx | FLIGHT.nmea]\n";
 
 const char kHelp[] =
     "\n"
     "Measures how well each IFR exercise was flown. The exercises of SIMFOLDER's\n"
     "DATA\\IFR_EXERCISES.xml are resolved against its SYSTEM\\NAVAID.POD exactly as the\n"
     "viewer does, and measured against the recorded track: by default SIMFOLDER's\n"
-    "data\\__ORVANDEL.dat; a TRACK.dat named here is taken relative to the current folder.\n"
+    "data\\__ORVANDEL.dat; a record named here is taken relative to the current folder.\n"
+    "Records: the plug-in's track file; a GPX 1.1 (or 1.0) track of any program (every\n"
+    "trkpt with lat/lon, <ele> and <time>; a file cut short keeps the points before the\n"
+    "cut); an NMEA log (its RMC/GGA epochs). The densest record is measured: when the\n"
+    "track file equals a flight the bridge archived in DATA/flights (the newest *.dat\n"
+    "with the same bytes) and that flight's full-rate record <NAME>.fixes.gpx is beside\n"
+    "it, that record (every fix) is measured, and the header says so.\n"
+    "  --sparse       measure the track file itself even when a full-rate record is there.\n"
+    "On the sparse track file each time (closest approach, fix crossing, roll-out, leg)\n"
+    "is given with its uncertainty, half the spacing of the points around it (a leg's:\n"
+    "the sum of its two ends'); a leg less certain than 10 s is given as \"about T s\n"
+    "(points N s apart)\". GPX and NMEA records carry real times: the JSON and CSV give\n"
+    "the UTC time beside every elapsed time.\n"
     "\n"
     "Output, on standard output: a table per exercise, or instead\n"
     "  --json         {\"track\": FILE, \"exercises\": [{\"index\": N, \"form\": \"LINE|HIPP|RELY|COOR|ADME\",\n"
@@ -134,6 +149,55 @@ class StdoutToStderr {
   int saved_ = -1;
 };
 
+bool readWholeFile(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// Why each exercise that did not resolve did not: its navaid named, with the
+// nearest candidates of the table, as the checker proposes them.
+void nameUnresolved(const IfrExerciseSet& set, const std::vector<NavaidRecord>& vors,
+                    const std::vector<NavaidRecord>& ndbs, std::vector<ExerciseDebrief>* list) {
+  std::vector<NavaidRef> all;
+  bool missingBefore = false;
+  for (ExerciseDebrief& d : *list) {
+    if (d.resolved || d.form == FormUnknown) continue;
+    const IfrExercise& e = set.entry(d.index);
+    const std::string what = std::string(formCode(d.form)) + " on " + e.navaidType + " " + e.navaidId + " \"" +
+                             e.navaidName + "\"";
+    const NavaidClass type = navaidClass(e);
+    if (type == NavaidClass::Rejected) {
+      d.unresolvedReason = what + ": the navaid type must be VOR, NDB or USR";
+      missingBefore = true;
+      continue;
+    }
+    const std::vector<NavaidRecord>& table = type == NavaidClass::Vor ? vors : ndbs;
+    const bool there = type == NavaidClass::User ||
+                       std::any_of(table.begin(), table.end(), [&](const NavaidRecord& n) {
+                         return std::strncmp(n.ident, e.navaidId, sizeof n.ident) == 0 &&
+                                std::strncmp(n.name, e.navaidName, sizeof n.name) == 0;
+                       });
+    if (there) {
+      // The loader stops at the first navaid it cannot find, as in the viewer.
+      d.unresolvedReason = what + (missingBefore ? ": not resolved, as an earlier exercise's navaid was not found"
+                                                 : ": no geometry");
+      continue;
+    }
+    missingBefore = true;
+    d.unresolvedReason = what + ": identifier " + e.navaidId + " with name \"" + e.navaidName + "\" is not in the " +
+                         e.navaidType + " table of SYSTEM\\NAVAID.POD";
+    if (all.empty()) all = usableNavaids(vors, ndbs);
+    for (const NavaidRef& n : suggestNavaids(all, e.navaidId, e.navaidName, 3)) d.candidates.push_back(describeNavaid(n));
+  }
+}
+
 bool readable(const char* path) {
   std::FILE* f = simpath::open(path, "r");
   if (f) std::fclose(f);
@@ -144,6 +208,7 @@ bool readable(const char* path) {
 
 int main(int argc, char** argv) {
   enum { Text, Json, Csv } format = Text;
+  bool sparseOnly = false;
   std::string svgPath;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
@@ -159,6 +224,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       format = wanted;
+    } else if (a == "--sparse") {
+      sparseOnly = true;
     } else if (a == "--svg") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "debrief: --svg needs a file name\n%s", kUsage);
@@ -184,15 +251,28 @@ int main(int argc, char** argv) {
   std::unique_ptr<IfrExerciseSet> set;
   std::unique_ptr<NavDatabase> database;
   std::string trackName;
-  bool trackThere = false;  // readable, looked at where the reader looked
+  std::string named;  // the record named on the command line, read before entering the folder
+  bool namedThere = false;
   bool allResolved = false;
+  if (args.size() == 2) {
+    trackName = args[1];
+    std::FILE* f = std::fopen(args[1].c_str(), "rb");
+    namedThere = f != nullptr;
+    if (f) {
+      char buf[65536];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) named.append(buf, n);
+      std::fclose(f);
+    }
+    if (!namedThere) {
+      std::fprintf(stderr, "debrief: no track file %s\n", trackName.c_str());
+      return 1;
+    }
+  }
+  const RecordKind kind = args.size() == 2 ? recordKindOf(named) : RecordKind::TrackFile;
   {
     StdoutToStderr messages;
-    if (args.size() == 2) {
-      trackName = args[1];
-      track = std::make_unique<TrackFile>(args[1].c_str());
-      trackThere = readable(track->fileName);
-    }
+    if (args.size() == 2 && kind == RecordKind::TrackFile) track = std::make_unique<TrackFile>(args[1].c_str());
     if (::chdir(simpath::resolve(args[0]).c_str()) != 0) {
       std::fprintf(stderr, "debrief: cannot enter the simulator folder %s\n", args[0].c_str());
       return 2;
@@ -200,32 +280,74 @@ int main(int argc, char** argv) {
     database = std::make_unique<NavDatabase>();
     set = std::make_unique<IfrExerciseSet>("DATA\\IFR_EXERCISES.xml");
     allResolved = set->resolve(database->vors, database->ndbs);
-    if (!track) {
+    if (args.size() == 1) {
       trackName = args[0] + "/" + simpath::resolve("data\\__ORVANDEL.dat");
       track = std::make_unique<TrackFile>("data\\__ORVANDEL.dat");
-      trackThere = readable(track->fileName);
+      namedThere = readable(track->fileName);
     }
-  }
-  if (!track->loaded) {
-    if (!trackThere) {
-      std::fprintf(stderr, "debrief: no track file %s\n", trackName.c_str());
-    } else {
-      std::fprintf(stderr, "debrief: %s is not a track the chart can draw (its last line is not a data line)\n",
-                   trackName.c_str());
-    }
-    return 1;
   }
 
   DebriefReport report;
-  report.trackName = trackName;
   report.title = set->name();
-  report.track = trackSamples(track->points, &report.skipped);
+  FlightRecord record;
+  if (kind == RecordKind::TrackFile) {
+    if (!track->loaded) {
+      if (!namedThere) {
+        std::fprintf(stderr, "debrief: no track file %s\n", trackName.c_str());
+      } else {
+        std::fprintf(stderr, "debrief: %s is not a track the chart can draw (its last line is not a data line)\n",
+                     trackName.c_str());
+      }
+      return 1;
+    }
+    record.samples = trackSamples(track->points, &record.skipped);
+    // The densest record of this flight: the bridge's full-rate record beside its archived copy.
+    if (!sparseOnly) {
+      std::string bytes;
+      if (std::FILE* f = simpath::open(track->fileName, "rb")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+        std::fclose(f);
+      }
+      const std::string full = findFullRateRecord("", bytes);
+      FlightRecord dense;
+      std::string error;
+      if (!full.empty() && readWholeFile(full, &bytes) && readGpxRecord(bytes, &dense, &error)) {
+        if (!dense.note.empty()) std::fprintf(stderr, "debrief: %s %s\n", full.c_str(), dense.note.c_str());
+        report.source = ", the full-rate record (every fix) of " + trackName;
+        trackName = args[0] + "/" + full;
+        report.record = "full-rate";
+        report.sparse = false;
+        record = std::move(dense);
+      } else if (!full.empty()) {
+        std::fprintf(stderr, "debrief: the full-rate record %s cannot be read (%s); the track file is measured\n",
+                     full.c_str(), error.c_str());
+      }
+    }
+  } else {
+    std::string error;
+    const bool ok = kind == RecordKind::Gpx ? readGpxRecord(named, &record, &error) : readNmeaRecord(named, &record, &error);
+    if (!ok) {
+      std::fprintf(stderr, "debrief: %s: %s\n", trackName.c_str(), error.c_str());
+      return 1;
+    }
+    if (!record.note.empty()) std::fprintf(stderr, "debrief: %s %s\n", trackName.c_str(), record.note.c_str());
+    report.record = kind == RecordKind::Gpx ? "gpx" : "nmea";
+    // A record of every fix (a GPS log, the bridge's full-rate GPX) is not the sparse track.
+    report.sparse = false;
+  }
+  report.trackName = trackName;
+  report.hasUtc = record.hasUtc;
+  report.track = std::move(record.samples);
+  report.skipped = record.skipped;
   report.points = report.track.size();
   if (!report.track.empty()) {
     report.startS = report.track.front().t;
     report.endS = report.track.back().t;
   }
   report.exercises = debriefExercises(*set, report.track);
+  nameUnresolved(*set, database->vors, database->ndbs, &report.exercises);
   for (const ExerciseDebrief& d : report.exercises) allResolved = allResolved && d.resolved;
   if (set->count() == 0) std::fprintf(stderr, "debrief: no exercise in %s/DATA/IFR_EXERCISES.xml\n", args[0].c_str());
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "flight_record.h"
+
 namespace {
 
 bool has(double v) { return v == v; }
@@ -96,6 +98,15 @@ std::string heading(const ExerciseDebrief& d) {
   return h;
 }
 
+// A leg time less certain than this is given only roughly, with the spacing of its points.
+constexpr double kVagueLegS = 10;
+
+// " +-4.5 s" after a time measured on the sparse track.
+std::string plusMinus(const DebriefReport& r, const Approach& a) {
+  if (!r.sparse || !has(a.uncertaintyS)) return "";
+  return " +-" + fmt("%.1f", a.uncertaintyS) + " s";
+}
+
 void row(std::FILE* out, const char* label, const std::string& text) {
   std::fprintf(out, "  %-22s %s\n", label, text.c_str());
 }
@@ -103,19 +114,30 @@ void row(std::FILE* out, const char* label, const std::string& text) {
 }  // namespace
 
 void writeText(std::FILE* out, const DebriefReport& r) {
-  std::fprintf(out, "DEBRIEF of %s\n", r.trackName.c_str());
+  std::fprintf(out, "DEBRIEF of %s%s\n", r.trackName.c_str(), r.source.c_str());
   std::fprintf(out, "track: %zu points, %s to %s", r.points, clock(r.startS).c_str(), clock(r.endS).c_str());
+  if (r.hasUtc && !r.track.empty()) std::fprintf(out, ", from %s", utcText(r.track.front().utc).c_str());
   if (r.skipped) std::fprintf(out, "; %zu points left out (not a position)", r.skipped);
   std::fprintf(out, "\nexercises: %s\n", r.title.c_str());
   for (const ExerciseDebrief& d : r.exercises) {
     std::fprintf(out, "\n%s\n", heading(d).c_str());
     if (!d.resolved) {
-      row(out, "not resolved", d.form == FormUnknown ? "unknown form: nothing is drawn for it"
-                                                     : "no geometry, not measured (the loader's message is on standard error)");
+      if (d.form == FormUnknown) {
+        row(out, "not resolved", "unknown form: nothing is drawn for it");
+      } else if (!d.unresolvedReason.empty()) {
+        row(out, "not resolved", d.unresolvedReason + "; not measured");
+        for (size_t k = 0; k < d.candidates.size(); ++k)
+          row(out, k == 0 ? "nearest candidates" : "", d.candidates[k]);
+        if (d.candidates.empty() && d.unresolvedReason.find(" is not in the ") != std::string::npos)
+          row(out, "nearest candidates", "none (no identifier or name like it in the table)");
+      } else {
+        row(out, "not resolved", "no geometry, not measured (the loader's message is on standard error)");
+      }
       continue;
     }
-    const std::string closest =
-        d.closest.valid() ? fmt("%.2f", d.closest.nm) + " NM at " + clock(d.closest.t) : std::string("- (no track)");
+    const std::string closest = d.closest.valid()
+                                    ? fmt("%.2f", d.closest.nm) + " NM at " + clock(d.closest.t) + plusMinus(r, d.closest)
+                                    : std::string("- (no track)");
     if (!d.flown) {
       row(out, "NOT FLOWN", "closest approach " + closest);
       continue;
@@ -135,9 +157,14 @@ void writeText(std::FILE* out, const DebriefReport& r) {
         const Lap& lap = h.laps[j];
         const std::string name = "lap " + std::to_string(j + 1);
         std::string text;
-        if (has(lap.inboundLegS)) {
-          text = "inbound leg " + fmt("%.1f", lap.inboundLegS) + " s (TRI " + fmt("%.0f", d.legTimeS) + " s, " +
-                 fmt("%+.1f", lap.inboundLegS - d.legTimeS) + " s), " + crossText(lap.crossTrack);
+        if (has(lap.inboundLegS) && r.sparse && lap.inboundLegUncertaintyS > kVagueLegS) {
+          text = "inbound leg about " + fmt("%.0f", lap.inboundLegS) + " s (points " + fmt("%.0f", lap.legSpacingS) +
+                 " s apart; TRI " + fmt("%.0f", d.legTimeS) + " s), " + crossText(lap.crossTrack);
+        } else if (has(lap.inboundLegS)) {
+          text = "inbound leg " + fmt("%.1f", lap.inboundLegS) + " s" +
+                 (r.sparse ? " +-" + fmt("%.1f", lap.inboundLegUncertaintyS) + " s" : std::string()) + " (TRI " +
+                 fmt("%.0f", d.legTimeS) + " s, " + fmt("%+.1f", lap.inboundLegS - d.legTimeS) + " s), " +
+                 crossText(lap.crossTrack);
         } else {
           text = "inbound leg - (never within 10 deg of the inbound course after the turn)";
         }
@@ -156,7 +183,7 @@ void writeText(std::FILE* out, const DebriefReport& r) {
       row(out, "DME error", stats + "; outside +-1 NM " + fmt("%.1f", d.outsideS) + " s");
       for (const WaypointResult& w : d.waypoints) {
         const std::string name = "#" + std::to_string(w.index) + " on " + bearing(w.bearingMag);
-        row(out, name.c_str(), fmt("%.2f", w.closest.nm) + " NM at " + clock(w.closest.t));
+        row(out, name.c_str(), fmt("%.2f", w.closest.nm) + " NM at " + clock(w.closest.t) + plusMinus(r, w.closest));
       }
     }
   }
@@ -212,24 +239,45 @@ std::string jsonString(const std::string& s) {
 
 std::string jsonNumber(double v, const char* format) { return has(v) && std::isfinite(v) ? fmt(format, v) : "null"; }
 
-// {"max": X, "rms": X} and any further members.
+// {"max": X, "rms": X} and any further members; max with its sign.
 std::string jsonStat(const Stat& s, const char* format, const std::string& more = "") {
-  return "{\"max\": " + jsonNumber(s.maxAbs, format) + ", \"rms\": " + jsonNumber(s.rms, format) + more + "}";
+  return "{\"max\": " + jsonNumber(s.extreme, format) + ", \"rms\": " + jsonNumber(s.rms, format) + more + "}";
+}
+
+// ", \"NAME_s\": T, \"NAME_uncertainty_s\": U, \"NAME_utc\": \"...\"": an elapsed time,
+// how far it may be off, and its UTC time when the record has real times.
+std::string jsonTime(const DebriefReport& r, const std::string& name, double t, double uncertainty) {
+  std::string out = ", \"" + name + "_s\": " + jsonNumber(t, "%.2f") + ", \"" + name +
+                    "_uncertainty_s\": " + jsonNumber(uncertainty, "%.2f");
+  if (r.hasUtc) {
+    const std::string u = utcText(utcAt(r.track, t));
+    out += ", \"" + name + "_utc\": " + (u.empty() ? std::string("null") : jsonString(u));
+  }
+  return out;
 }
 
 }  // namespace
 
 void writeJson(std::FILE* out, const DebriefReport& r) {
-  std::fprintf(out, "{\"track\": %s, \"exercises\": [", jsonString(r.trackName).c_str());
+  std::fprintf(out, "{\"track\": %s, \"record\": %s", jsonString(r.trackName).c_str(), jsonString(r.record).c_str());
+  if (r.hasUtc && !r.track.empty()) std::fprintf(out, ", \"start_utc\": %s", jsonString(utcText(r.track.front().utc)).c_str());
+  std::fprintf(out, ", \"exercises\": [");
   for (size_t i = 0; i < r.exercises.size(); ++i) {
     const ExerciseDebrief& d = r.exercises[i];
     std::string e = "{\"index\": " + std::to_string(d.index) + ", \"form\": " + jsonString(formCode(d.form)) +
                     ", \"navaid\": " + jsonString(d.navaidId);
     if (!d.resolved) {
-      e += ", \"resolved\": false}";
+      e += ", \"resolved\": false";
+      if (!d.unresolvedReason.empty()) e += ", \"reason\": " + jsonString(d.unresolvedReason);
+      if (!d.candidates.empty()) {
+        e += ", \"candidates\": [";
+        for (size_t k = 0; k < d.candidates.size(); ++k) e += (k ? ", " : "") + jsonString(d.candidates[k]);
+        e += "]";
+      }
+      e += "}";
     } else {
       e += std::string(", \"flown\": ") + (d.flown ? "true" : "false") + ", \"closest_nm\": " +
-           jsonNumber(d.closest.nm, "%.3f") + ", \"closest_time_s\": " + jsonNumber(d.closest.t, "%.2f");
+           jsonNumber(d.closest.nm, "%.3f") + jsonTime(r, "closest_time", d.closest.t, d.closest.uncertaintyS);
       if (d.flown) {
         if (d.form == FormLine || d.form == FormHipp)
           e += ", \"cross_track_nm\": " + jsonStat(d.crossTrack, "%.3f") + ", \"angular_deg\": " +
@@ -240,14 +288,20 @@ void writeJson(std::FILE* out, const DebriefReport& r) {
           for (size_t k = 0; k < d.waypoints.size(); ++k)
             e += std::string(k ? ", " : "") + "{\"index\": " + std::to_string(d.waypoints[k].index) +
                  ", \"closest_nm\": " + jsonNumber(d.waypoints[k].closest.nm, "%.3f") +
-                 ", \"closest_time_s\": " + jsonNumber(d.waypoints[k].closest.t, "%.2f") + "}";
+                 jsonTime(r, "closest_time", d.waypoints[k].closest.t, d.waypoints[k].closest.uncertaintyS) + "}";
           e += "]";
         }
         if (d.form == FormHipp) {
           e += ", \"laps\": [";
-          for (size_t k = 0; k < d.holdResult.laps.size(); ++k)
-            e += std::string(k ? ", " : "") + "{\"inbound_leg_s\": " +
-                 jsonNumber(d.holdResult.laps[k].inboundLegS, "%.2f") + "}";
+          for (size_t k = 0; k < d.holdResult.laps.size(); ++k) {
+            const Lap& lap = d.holdResult.laps[k];
+            e += std::string(k ? ", " : "") + "{\"inbound_leg_s\": " + jsonNumber(lap.inboundLegS, "%.2f") +
+                 ", \"inbound_leg_uncertainty_s\": " + jsonNumber(lap.inboundLegUncertaintyS, "%.2f") +
+                 jsonTime(r, "fix_time", lap.fixTime, lap.fixUncertaintyS) +
+                 jsonTime(r, "roll_out", lap.rollOut, lap.rollOutUncertaintyS) +
+                 ", \"cross_track_nm\": " + jsonStat(lap.crossTrack, "%.3f") +
+                 ", \"excursion_nm\": " + jsonNumber(lap.excursionNm, "%.3f") + "}";
+          }
           e += "], \"excursion_nm\": " + jsonNumber(d.holdResult.excursionNm, "%.3f");
         }
       }
@@ -280,31 +334,46 @@ void writeCsv(std::FILE* out, const DebriefReport& r) {
     auto put = [&](const std::string& metric, double v, const char* format) {
       std::fprintf(out, "%s%s,%s\n", lead.c_str(), metric.c_str(), has(v) && std::isfinite(v) ? fmt(format, v).c_str() : "");
     };
+    // An elapsed time, its uncertainty and its UTC time when the record has one.
+    auto putTime = [&](const std::string& metric, double t, double uncertainty) {
+      put(metric + "_s", t, "%.2f");
+      put(metric + "_uncertainty_s", uncertainty, "%.2f");
+      if (r.hasUtc) std::fprintf(out, "%s%s_utc,%s\n", lead.c_str(), metric.c_str(), utcText(utcAt(r.track, t)).c_str());
+    };
     put("resolved", d.resolved ? 1 : 0, "%.0f");
     if (!d.resolved) continue;
     put("flown", d.flown ? 1 : 0, "%.0f");
     put("closest_nm", d.closest.nm, "%.3f");
-    put("closest_time_s", d.closest.t, "%.2f");
+    putTime("closest_time", d.closest.t, d.closest.uncertaintyS);
     if (!d.flown) continue;
     if (d.form == FormLine || d.form == FormHipp) {
-      put("cross_track_max_nm", d.crossTrack.maxAbs, "%.3f");
+      put("cross_track_max_nm", d.crossTrack.extreme, "%.3f");
       put("cross_track_rms_nm", d.crossTrack.rms, "%.3f");
-      put("angular_max_deg", d.angular.maxAbs, "%.2f");
+      put("angular_max_deg", d.angular.extreme, "%.2f");
       put("angular_rms_deg", d.angular.rms, "%.2f");
     }
     if (d.form == FormAdme) {
-      put("dme_error_max_nm", d.dmeError.maxAbs, "%.3f");
+      put("dme_error_max_nm", d.dmeError.extreme, "%.3f");
       put("dme_error_rms_nm", d.dmeError.rms, "%.3f");
       put("dme_error_outside_s", d.outsideS, "%.2f");
       for (const WaypointResult& w : d.waypoints) {
         put("entry" + std::to_string(w.index) + ".closest_nm", w.closest.nm, "%.3f");
-        put("entry" + std::to_string(w.index) + ".closest_time_s", w.closest.t, "%.2f");
+        putTime("entry" + std::to_string(w.index) + ".closest_time", w.closest.t, w.closest.uncertaintyS);
       }
     }
     if (d.form == FormHipp) {
       put("laps", static_cast<double>(d.holdResult.laps.size()), "%.0f");
-      for (size_t k = 0; k < d.holdResult.laps.size(); ++k)
-        put("lap" + std::to_string(k + 1) + ".inbound_leg_s", d.holdResult.laps[k].inboundLegS, "%.2f");
+      for (size_t k = 0; k < d.holdResult.laps.size(); ++k) {
+        const Lap& lap = d.holdResult.laps[k];
+        const std::string n = "lap" + std::to_string(k + 1) + ".";
+        put(n + "inbound_leg_s", lap.inboundLegS, "%.2f");
+        put(n + "inbound_leg_uncertainty_s", lap.inboundLegUncertaintyS, "%.2f");
+        putTime(n + "fix_time", lap.fixTime, lap.fixUncertaintyS);
+        putTime(n + "roll_out", lap.rollOut, lap.rollOutUncertaintyS);
+        put(n + "cross_track_max_nm", lap.crossTrack.extreme, "%.3f");
+        put(n + "cross_track_rms_nm", lap.crossTrack.rms, "%.3f");
+        put(n + "excursion_nm", lap.excursionNm, "%.3f");
+      }
       put("excursion_nm", d.holdResult.excursionNm, "%.3f");
     }
   }
@@ -499,19 +568,28 @@ std::vector<Panel> panelsOf(const ExerciseDebrief& d, const std::vector<TrackSam
   return panels;
 }
 
-// Time span of what a panel shows.
-bool spanOf(const std::vector<Panel>& panels, double* t0, double* t1) {
+// Time span of what a panel shows: the whole track and every event marked or
+// shaded, so no lap is cut off. False when no point counts for the exercise.
+bool spanOf(const std::vector<Panel>& panels, const DebriefReport& r, double* t0, double* t1) {
   bool any = false;
-  for (const Panel& p : panels)
+  auto cover = [&](double t) {
+    if (!std::isfinite(t)) return;
+    *t0 = std::min(*t0, t);
+    *t1 = std::max(*t1, t);
+  };
+  *t0 = HUGE_VAL, *t1 = -HUGE_VAL;
+  for (const Panel& p : panels) {
     for (const Series& s : p.series)
       for (const auto& run : s.runs)
         for (const auto& v : run) {
-          if (!any) *t0 = *t1 = v.first;
-          *t0 = std::min(*t0, v.first);
-          *t1 = std::max(*t1, v.first);
+          cover(v.first);
           any = true;
         }
+    for (const auto& m : p.marks) cover(m.first);
+    for (const Panel::Span& sp : p.spans) cover(sp.t0), cover(sp.t1);
+  }
   if (!any) return false;
+  if (!r.track.empty()) cover(r.track.front().t), cover(r.track.back().t);
   const double pad = std::max(5.0, 0.02 * (*t1 - *t0));
   *t0 -= pad;
   *t1 += pad;
@@ -536,7 +614,7 @@ void writeSvg(std::FILE* out, const DebriefReport& r) {
       b.note = "not resolved: no geometry, not measured";
     } else if (!d.flown) {
       b.note = "not flown: closest approach " + fmt("%.2f", d.closest.nm) + " NM at " + clock(d.closest.t);
-    } else if (!spanOf(b.panels, &b.t0, &b.t1)) {
+    } else if (!spanOf(b.panels, r, &b.t0, &b.t1)) {
       b.note = "flown (closest approach " + fmt("%.2f", d.closest.nm) + " NM at " + clock(d.closest.t) +
                "), but no track point counts for it";
       b.panels.clear();
