@@ -306,4 +306,57 @@ TEST_F(DebriefCli, SfoHoldFromTheSparseTrackAndFromEveryFix) {
   size_t marks = 0;
   for (size_t p = page.find(">fix</text>"); p != std::string::npos; p = page.find(">fix</text>", p + 1)) ++marks;
   EXPECT_EQ(marks, 2u * 3u) << "three crossings in two panels";
+
+  // Graded: the aircraft came 8 NM straight in on the inbound course, a direct
+  // entry, and flew two laps; FlightGear's autopilot held its altitude, so only
+  // the course can be outside.
+  const ToolRun graded = run("--json --standard acs " + dir.string() + " " + capture, dir);
+  ASSERT_EQ(graded.status, 0) << graded.err;
+  EXPECT_NE(graded.out.find("\"standard\": \"acs\""), std::string::npos) << graded.out;
+  EXPECT_NE(graded.out.find("\"entry\": {\"flown\": \"direct\", \"recommended\": \"direct\""), std::string::npos)
+      << graded.out;
+  EXPECT_NE(graded.out.find("\"verdict\": \""), std::string::npos);
+  EXPECT_EQ(graded.out.find("\"metric\": \"altitude_ft\""), std::string::npos) << graded.out;
+  EXPECT_NE(graded.out.find("\"altitude_reference\": \"first point\""), std::string::npos);
+  at = 0;
+  for (int lap = 0; lap < 2; ++lap) EXPECT_FALSE(std::isnan(jsonValue(graded.out, "outbound_advice_s", &at)));
+  EXPECT_TRUE(std::isnan(jsonValue(graded.out, "outbound_advice_s", &at)));
+  const std::string svg = (dir / "graded.svg").string();
+  const ToolRun text = run("--standard easa --svg " + svg + " " + dir.string() + " " + capture, dir);
+  EXPECT_NE(text.out.find("standard: easa, EASA Part-FCL Appendix 7"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  entry                  flown direct; recommended direct"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  verdict                "), std::string::npos) << text.out;
+  EXPECT_NE(readFile(svg).find("altitude (ft)"), std::string::npos);
+}
+
+TEST_F(DebriefCli, StandardVerdictsInEveryOutput) {
+  // The LINE flown 1 NM right, points every 0.25 NM from 8.1 NM before the navaid
+  // (5 s apart): the points that count lie 1.73 to 6 NM from it (30 degrees of
+  // needle at most), 45 to 125 s inbound and 200 to 280 s outbound, all beyond
+  // the 7.5 degrees the ACS allows on a VOR (9.5 at 6 NM). The track's altitude is
+  // 2000 ft throughout; <ALT>1850</ALT> puts all of it 150 ft high.
+  makeFolder(exerciseXml(0, navaidXml("ABC", "VOR", "ALPHA") +
+                                "<NAV><QDM>88</QDM><QDR>88</QDR></NAV><FORM><TYPE>LINE</TYPE><ALT>1850</ALT></FORM>"));
+  const ToolRun text = run("--standard acs " + dir.string(), dir);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("  altitude reference     1850 ft (ALT of the exercise)\n  verdict                outside (acs): 4 "
+                          "exceedances\n  altitude               45.0 s (0:45) to 125.0 s (2:05) (80.0 s)"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("worst +150 ft, limit +-100 ft"), std::string::npos) << text.out;
+  const ToolRun json = run("--json --standard acs " + dir.string(), dir);
+  EXPECT_NE(json.out.find("\"verdict\": \"outside\", \"altitude_reference_ft\": 1850.0, \"altitude_reference\": \"ALT\", "
+                          "\"exceedances\": [{\"metric\": \"altitude_ft\", \"start_s\": 45.00, \"end_s\": 125.00, \"worst\": 150.000, \"limit\": 100}, {\"metric\": \"angular_deg\", \"start_s\": 45.00,"),
+            std::string::npos)
+      << json.out;
+  const ToolRun csv = run("--csv --standard acs " + dir.string(), dir);
+  EXPECT_EQ(csv.out.rfind("index,form,navaid,metric,value,start_s,end_s,limit\n", 0), 0u) << csv.out;
+  EXPECT_NE(csv.out.find("\n0,LINE,ABC,exceedance.altitude_ft,150.000,200.00,280.00,100\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("\n0,LINE,ABC,verdict,outside,,,\n"), std::string::npos) << csv.out;
+  // A longer least duration than any exceedance leaves none; a bad one is a usage error.
+  EXPECT_NE(run("--standard acs --min-duration 1000 " + dir.string(), dir).out.find("within (acs): no exceedance"),
+            std::string::npos);
+  EXPECT_EQ(run("--standard faa " + dir.string(), dir).status, 2);
+  EXPECT_EQ(run("--standard acs --min-duration -1 " + dir.string(), dir).status, 2);
+  EXPECT_EQ(run("--min-duration 3 " + dir.string(), dir).status, 2);
 }

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "debrief.h"
+#include "debrief_grade.h"
 #include "debrief_output.h"
 #include "flight_record.h"
 #include "nav_database.h"
@@ -26,7 +29,9 @@
 
 namespace {
 
-const char kUsage[] = "usage: debrief [--json | --csv] [--svg OUT.svg] [--sparse] SIMFOLDER [TRACK.dat | FLIGHT.gpx | FLIGHT.nmea]\n";
+const char kUsage[] =
+    "usage: debrief [--json | --csv] [--svg OUT.svg] [--sparse] [--standard acs|easa [--min-duration S]]\n"
+    "               SIMFOLDER [TRACK.dat | FLIGHT.gpx | FLIGHT.nmea]\n";
 
 const char kHelp[] =
     "\n"
@@ -41,6 +46,27 @@ const char kHelp[] =
     "with the same bytes) and that flight's full-rate record <NAME>.fixes.gpx is beside\n"
     "it, that record (every fix) is measured, and the header says so.\n"
     "  --sparse       measure the track file itself even when a full-rate record is there.\n"
+    "  --standard acs|easa  also grade each exercise against a practical test's tolerances:\n"
+    "                 a verdict, \"within\" or \"outside\", and its exceedances (metric, start and\n"
+    "                 end, the worst value and the limit).\n"
+    "                 acs: FAA Instrument Rating Airman Certification Standards (FAA-S-ACS-8C):\n"
+    "                   altitude +-100 ft; course within three-quarter scale: VOR needle 7.5 deg,\n"
+    "                   NDB bearing +-5 deg (the ADF has no scale), to a user point 0.75 NM\n"
+    "                   (three-quarters of the 1 NM terminal scale); DME arc +-1 NM; in a hold\n"
+    "                   also +-10 kt.\n"
+    "                 easa: EASA Part-FCL Appendix 7 (instrument rating skill test): height\n"
+    "                   +-100 ft; tracking on radio aids +-5 deg; speed +-5 kt. It gives no\n"
+    "                   tolerance for a DME arc's distance or a course to a user point: those\n"
+    "                   are not graded.\n"
+    "                 Altitude: against the exercise's FORM <ALT> (feet), else the altitude at\n"
+    "                 the first point that counts for it (the output says which). Points that\n"
+    "                 count: a LINE's counted points, an arc's points in its sector, within 5 NM\n"
+    "                 of a waypoint, a hold from first coming within 1 NM of the fix to its\n"
+    "                 last crossing. The course: a LINE's counted points, a hold's inbound legs\n"
+    "                 from roll-out to the fix. Speed: the ground speed from the record's\n"
+    "                 positions (the wind is not removed), in a hold only, its IAS_MAX a\n"
+    "                 maximum. An exercise not flown is outside.\n"
+    "  --min-duration S  an exceedance shorter than S seconds is not one (default 5).\n"
     "On the sparse track file each time (closest approach, fix crossing, roll-out, leg)\n"
     "is given with its uncertainty, half the spacing of the points around it (a leg's:\n"
     "the sum of its two ends'); a leg less certain than 10 s is given as \"about T s\n"
@@ -209,6 +235,9 @@ bool readable(const char* path) {
 int main(int argc, char** argv) {
   enum { Text, Json, Csv } format = Text;
   bool sparseOnly = false;
+  Standard standard = Standard::None;
+  double minDuration = kMinExceedanceS;
+  bool minDurationGiven = false;
   std::string svgPath;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
@@ -226,6 +255,21 @@ int main(int argc, char** argv) {
       format = wanted;
     } else if (a == "--sparse") {
       sparseOnly = true;
+    } else if (a == "--standard") {
+      if (i + 1 >= argc || !parseStandard(argv[i + 1], &standard)) {
+        std::fprintf(stderr, "debrief: --standard is acs or easa\n%s", kUsage);
+        return 2;
+      }
+      ++i;
+    } else if (a == "--min-duration") {
+      char* end = nullptr;
+      minDuration = i + 1 < argc ? std::strtod(argv[i + 1], &end) : -1;
+      if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(minDuration >= 0) || !std::isfinite(minDuration)) {
+        std::fprintf(stderr, "debrief: --min-duration takes a number of seconds, 0 or more\n%s", kUsage);
+        return 2;
+      }
+      minDurationGiven = true;
+      ++i;
     } else if (a == "--svg") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "debrief: --svg needs a file name\n%s", kUsage);
@@ -238,6 +282,10 @@ int main(int argc, char** argv) {
     } else {
       args.push_back(a);
     }
+  }
+  if (minDurationGiven && standard == Standard::None) {
+    std::fprintf(stderr, "debrief: --min-duration goes with --standard\n%s", kUsage);
+    return 2;
   }
   if (args.empty() || args.size() > 2) {
     std::fputs(kUsage, stderr);
@@ -348,6 +396,9 @@ int main(int argc, char** argv) {
   }
   report.exercises = debriefExercises(*set, report.track);
   nameUnresolved(*set, database->vors, database->ndbs, &report.exercises);
+  report.standard = standard;
+  report.minDurationS = minDuration;
+  gradeExercises(&report.exercises, report.track, standard, minDuration);
   for (const ExerciseDebrief& d : report.exercises) allResolved = allResolved && d.resolved;
   if (set->count() == 0) std::fprintf(stderr, "debrief: no exercise in %s/DATA/IFR_EXERCISES.xml\n", args[0].c_str());
 
