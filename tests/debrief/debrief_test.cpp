@@ -422,12 +422,13 @@ TEST_F(DebriefTest, HoldEntriesFlownFromThreeApproachCourses) {
 }
 
 TEST_F(DebriefTest, RecordStartingOnTheOutboundLegCountsEveryLap) {
-  // Three laps of a 60 s racetrack; the record starts abeam the fix outbound (after
-  // the leg in and the first turn, 120 s), so it holds the three crossings at
+  // Three laps of a 60 s racetrack; the record starts on the outbound leg 15 s past
+  // abeam the fix (after the leg in, the first turn and 15 s: 135 s), farther from
+  // the fix than the racetrack is wide, so it holds the three crossings at
   // 60 + k 240 s, k = 1..3, each after a turn inbound: three laps of 60 s legs.
   const double inbound = 40;
   std::vector<Fix> flight = flyRacetrack(kNavaid, inbound, false, 180, 60, 3, 0, 1, 0);
-  flight.erase(flight.begin(), flight.begin() + 121);
+  flight.erase(flight.begin(), flight.begin() + 136);
   const auto list = debrief(exerciseXml(0, kVorAbc + nav(inbound, 0) +
                                             form("<TYPE>HIPP</TYPE><TRI>1</TRI><IAS_MAX>180</IAS_MAX>")),
                             0, track(flight));
@@ -437,8 +438,9 @@ TEST_F(DebriefTest, RecordStartingOnTheOutboundLegCountsEveryLap) {
   for (int k = 0; k < 3; ++k) {
     EXPECT_NEAR(h.laps[k].fixTime, 60 + (k + 1) * 240, 1) << k;
     EXPECT_NEAR(h.laps[k].inboundLegS, 60, 1.5) << k;
-    // Flown 60 s outbound from abeam the fix (the turn outbound ends there): no change advised.
-    EXPECT_NEAR(h.laps[k].outboundAdviceS, 60, 2.5) << k;
+    // Flown 60 s outbound from abeam the fix (the turn outbound ends there): no change
+    // advised; the first lap is timed from where the record starts, 15 s late.
+    EXPECT_NEAR(h.laps[k].outboundAdviceS, k == 0 ? 45 : 60, 2.5) << k;
     EXPECT_NEAR(h.laps[k].meanCrossNm, 0, 0.01) << k;
   }
   EXPECT_EQ(h.entry.flown, HoldEntryKind::None);  // already in the hold
@@ -512,6 +514,23 @@ TEST(GpxRecord, AnyTrackEvenCutShortKeepsItsTimedPoints) {
   EXPECT_FALSE(readGpxRecord(head + "<trkpt lat=\"1\" lon=\"2\"></trkpt>", &rec, &error));
   EXPECT_NE(error.find("no track point with a time"), std::string::npos) << error;
   EXPECT_FALSE(readGpxRecord("<html>", &rec, &error));
+
+  // Cut anywhere, as by a bridge killed mid-write: every point whose </trkpt> is
+  // complete is kept, and nothing else.
+  const std::string whole = head + p1 + p2 + p1.substr(0, 20) + "</trkseg></trk></gpx>\n";
+  const std::string full = rows[0].text;
+  for (size_t n = 0; n <= full.size(); ++n) {
+    const std::string cut = full.substr(0, n);
+    size_t complete = 0;
+    for (size_t at = cut.find("</trkpt>"); at != std::string::npos; at = cut.find("</trkpt>", at + 1)) ++complete;
+    const bool ok = readGpxRecord(cut, &rec, &error);
+    EXPECT_EQ(ok, complete > 0) << n;
+    EXPECT_EQ(rec.samples.size(), complete) << n;
+  }
+  // Broken inside (a point left open): the points before the break, with a note.
+  ASSERT_TRUE(readGpxRecord(whole, &rec, &error));
+  EXPECT_EQ(rec.samples.size(), 2u);
+  EXPECT_NE(rec.note.find("breaks off at line"), std::string::npos) << rec.note;
 }
 
 }  // namespace
