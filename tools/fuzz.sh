@@ -37,7 +37,7 @@ if [ $# -gt 0 ]; then
   targets=("$@")
 else
   targets=()
-  for t in xml pod polyline track coordinate exercises nmea; do
+  for t in xml pod polyline track coordinate exercises nmea gpx; do
     [ -x "$build/tests/fuzz/fuzz_$t" ] && targets+=("$t")
   done
 fi
