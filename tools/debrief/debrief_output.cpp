@@ -172,7 +172,7 @@ void writeText(std::FILE* out, const DebriefReport& r) {
   std::fprintf(out, "DEBRIEF of %s%s\n", r.trackName.c_str(), r.source.c_str());
   std::fprintf(out, "track: %zu points, %s to %s", r.points, clock(r.startS).c_str(), clock(r.endS).c_str());
   if (r.hasUtc && !r.track.empty()) std::fprintf(out, ", from %s", utcText(r.track.front().utc).c_str());
-  if (r.skipped) std::fprintf(out, "; %zu points left out (not a position)", r.skipped);
+  if (r.skipped) std::fprintf(out, "; %zu points left out (no position or no time after the one before)", r.skipped);
   std::fprintf(out, "\nexercises: %s\n", r.title.c_str());
   if (r.standard != Standard::None) {
     const Tolerances t = tolerancesOf(r.standard);
