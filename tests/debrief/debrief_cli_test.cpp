@@ -230,6 +230,9 @@ TEST_F(DebriefCli, FullRateRecordBesideTheArchivedFlightIsMeasured) {
   EXPECT_NE(sparse.out.find("cross-track max 1.00 NM right"), std::string::npos) << sparse.out;
   EXPECT_NE(sparse.out.find("closest approach       1.00 NM at 162.0 s (2:42) +-2.5 s"), std::string::npos)
       << sparse.out;
+  // The track file named from another folder finds its full-rate record too.
+  const ToolRun fromData = run("--json .. __ORVANDEL.dat", dir / "Data");
+  EXPECT_NE(fromData.out.find("\"record\": \"full-rate\""), std::string::npos) << fromData.out << fromData.err;
   // The same record named on the command line.
   const ToolRun named = run("--json " + dir.string() + " Data/flights/20261209T010000Z.fixes.gpx", dir);
   EXPECT_NE(named.out.find("\"record\": \"gpx\""), std::string::npos) << named.out;

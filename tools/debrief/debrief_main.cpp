@@ -384,13 +384,9 @@ int main(int argc, char** argv) {
     record.samples = trackSamples(track->points, &record.skipped);
     // The densest record of this flight: the bridge's full-rate record beside its archived copy.
     if (!sparseOnly) {
-      std::string bytes;
-      if (std::FILE* f = simpath::open(track->fileName, "rb")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-        std::fclose(f);
-      }
+      // A track named on the command line was read before entering the folder.
+      std::string bytes = named;
+      if (args.size() == 1) readWholeFile(simpath::resolve(track->fileName), &bytes);
       const std::string full = findFullRateRecord("", bytes);
       FlightRecord dense;
       std::string error;
