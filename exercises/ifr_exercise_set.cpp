@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 #include "geo_units.h"
@@ -39,6 +40,7 @@ double* doubleField(RawExercise& raw, ExerciseKeyId id) {
     case KeyAngle: return &raw.angle;
     case KeyUserDst: return &raw.userDistance;
     case KeyUserHeading: return &raw.userHeading;
+    case KeyAlt: return &raw.altitude;
     default: return nullptr;
   }
 }
@@ -80,6 +82,7 @@ const ExerciseKey kExerciseKeys[kExerciseKeyCount] = {
     {KeyUserHeading, "FORM", "USER_HEADING", ExerciseGetter::Double, nullptr, 0.0},
     {KeyUserLon, "FORM", "USER_LON", ExerciseGetter::String, "NULL", 0},
     {KeyUserLat, "FORM", "USER_LAT", ExerciseGetter::String, "NULL", 0},
+    {KeyAlt, "FORM", "ALT", ExerciseGetter::Double, nullptr, 0.0},
 };
 
 const std::string* rawText(const RawExercise& raw, ExerciseKeyId id) {
@@ -155,6 +158,7 @@ void IfrExerciseSet::readRaw(const XmlConfig& config, int32_t k, ExerciseReading
       if (f) config.getString(path.c_str(), &reading->keys[key.id].text, "");
     }
   }
+  raw.hasAltitude = found[KeyAlt];
   idFound = found[KeyNavaidId];
   typeFound = found[KeyNavaidType];
   nameFound = found[KeyNavaidName];
@@ -221,6 +225,8 @@ bool IfrExerciseSet::storeExercise(int32_t* k, ExerciseLoadLog* log) {
   e.qdr = raw.qdr;
   e.qdm = raw.qdm;
   e.angle = raw.angle;
+  e.altitudeFt = raw.altitude;
+  e.hasAltitude = raw.hasAltitude && std::isfinite(raw.altitude) ? 1 : 0;
 
   const std::string& form = raw.formType;
   if (form == "LINE") {

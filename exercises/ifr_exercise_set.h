@@ -84,6 +84,10 @@ struct IfrExercise {
   uint8_t textOverflow;   // ExerciseTextOverflow bits
   ExerciseForm form;
   int32_t arcFirst;  // "ADME": table index of the arc's first entry (the one at QDM)
+  // FORM:ALT, the altitude to hold in feet, when the file gives it (an arc: its
+  // first entry). Only the debrief grades against it; nothing is drawn from it.
+  double altitudeFt;
+  uint8_t hasAltitude;
 };
 
 // The values of the exercise being read, as the getters deliver them. Reused
@@ -97,12 +101,14 @@ struct RawExercise {
   int32_t iasMax = 0;
   double userDistance = 0, userHeading = 0;
   std::string userLon, userLat;
+  double altitude = 0;
+  bool hasAltitude = false;  // FORM:ALT was there
 };
 
 // The keys of an exercise element, in the order the loader reads them.
 enum ExerciseKeyId : int32_t {
   KeyNavaidId, KeyNavaidType, KeyNavaidName, KeyQdm, KeyQdr, KeyAngle, KeyFormType,
-  KeyTurn, KeyTri, KeyIasMax, KeyUserDst, KeyUserHeading, KeyUserLon, KeyUserLat,
+  KeyTurn, KeyTri, KeyIasMax, KeyUserDst, KeyUserHeading, KeyUserLon, KeyUserLat, KeyAlt,
   kExerciseKeyCount
 };
 enum class ExerciseGetter : uint8_t { String, Double, Float, Int };

@@ -13,7 +13,7 @@ PACKAGES=(
   gmt-gshhg-low libnetcdf-dev netcdf-bin zlib1g-dev
   clang libclang-rt-14-dev python3
   libxml2-utils g++-multilib nlohmann-json3-dev
-  libgps-dev gpsd gpsd-clients
+  libgps-dev gpsd gpsd-clients libexpat1-dev
 )
 
 missing=()

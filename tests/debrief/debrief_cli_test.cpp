@@ -10,6 +10,7 @@
 
 #include "../exercises/exercise_test_util.h"
 #include "flight_builder.h"
+#include "navconv.h"
 #include "pod_writer.h"
 
 namespace {
@@ -117,12 +118,26 @@ TEST_F(DebriefCli, TableJsonCsvAndSvg) {
 }
 
 TEST_F(DebriefCli, BadTrackMissingNavaidAndUsage) {
-  makeFolder(kLine + exerciseXml(1, navaidXml("XYZ", "NDB", "NOWHERE") + "<FORM><TYPE>LINE</TYPE></FORM>"));
+  makeFolder(kLine + exerciseXml(1, navaidXml("XYZ", "NDB", "NOWHERE") + "<FORM><TYPE>LINE</TYPE></FORM>") +
+             exerciseXml(2, navaidXml("ABC", "VOR", "ALPHO") + "<FORM><TYPE>RELY</TYPE></FORM>"));
+  // Each navaid not found is named, with the nearest candidates of the table.
+  const ToolRun named = run(dir.string(), dir);
+  EXPECT_EQ(named.status, 1);
+  EXPECT_NE(named.out.find("  not resolved           LINE on NDB XYZ \"NOWHERE\": identifier XYZ with name \"NOWHERE\" "
+                           "is not in the NDB table of SYSTEM\\NAVAID.POD; not measured\n"
+                           "  nearest candidates     none"),
+            std::string::npos)
+      << named.out;
+  EXPECT_NE(named.out.find("RELY on VOR ABC \"ALPHO\": identifier ABC with name \"ALPHO\" is not in the VOR table"),
+            std::string::npos)
+      << named.out;
+  EXPECT_NE(named.out.find("  nearest candidates     VOR ABC \"ALPHA\""), std::string::npos) << named.out;
   // The failed lookup's message goes to standard error; the JSON stays whole.
   const ToolRun missing = run("--json " + dir.string(), dir);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("MESSAGE ERROR : CAN'T FIND SELECTED NAVAID"), std::string::npos) << missing.err;
-  EXPECT_NE(missing.out.find("{\"index\": 1, \"form\": \"LINE\", \"navaid\": \"XYZ\", \"resolved\": false}"),
+  EXPECT_NE(missing.out.find("{\"index\": 1, \"form\": \"LINE\", \"navaid\": \"XYZ\", \"resolved\": false, "
+                             "\"reason\": \"LINE on NDB XYZ \\\"NOWHERE\\\": identifier XYZ"),
             std::string::npos)
       << missing.out;
   EXPECT_EQ(missing.out.find("MESSAGE"), std::string::npos);
@@ -151,4 +166,200 @@ TEST_F(DebriefCli, BadTrackMissingNavaidAndUsage) {
   const ToolRun help = run("--help", dir);
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("A point counts for a\n  line when it lies within the line's drawn length"), std::string::npos);
+}
+
+namespace {
+
+// A GPX 1.1 track of fixes, one a second apart from 2026-12-09T01:00:00Z, as the
+// bridge writes its full-rate record; `cut` leaves off the closing tags.
+std::string gpxOf(const std::vector<Fix>& flight, bool cut = false) {
+  std::string g = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"orvandel-host\" "
+                  "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><name>t</name><trkseg>\n";
+  char buf[256];
+  for (const Fix& f : flight) {
+    const int s = static_cast<int>(std::lround(f.t * 100));
+    std::snprintf(buf, sizeof buf,
+                  "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>609.6</ele><time>2026-12-09T01:%02d:%02d.%02dZ</time>"
+                  "<extensions><speed>92.6</speed><course>90.0</course></extensions></trkpt>\n",
+                  f.pos.lat, f.pos.lon, s / 6000, s / 100 % 60, s % 100);
+    g += buf;
+  }
+  return cut ? g : g + "</trkseg></trk>\n</gpx>\n";
+}
+
+}  // namespace
+
+TEST_F(DebriefCli, FullRateRecordBesideTheArchivedFlightIsMeasured) {
+  makeFolder(kLine);
+  // The archived copy of the track file with its full-rate record (0.5 NM left,
+  // cut off as by a killed bridge), and a newer flight of other bytes whose record
+  // must not be taken.
+  const auto flights = dir / "Data" / "flights";
+  std::filesystem::create_directories(flights);
+  std::filesystem::copy_file(dir / "Data" / "__ORVANDEL.dat", flights / "20261209T010000Z.dat");
+  const auto flight = parallelFlight({43.5, 5.25}, 90, -0.5, -8.1, 8.15, 0.05, 180);
+  std::ofstream(flights / "20261209T010000Z.fixes.gpx") << gpxOf(flight, true);
+  std::ofstream(flights / "20261209T020000Z.dat") << "1 0 0\n156600.00 18900.00 1000.00 1.00\n";
+  std::ofstream(flights / "20261209T020000Z.fixes.gpx")
+      << gpxOf(parallelFlight({43.5, 5.25}, 90, 0.8, -8.1, 8.15, 0.05, 180));
+
+  const ToolRun text = run(dir.string(), dir);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("DEBRIEF of " + dir.string() + "/Data/flights/20261209T010000Z.fixes.gpx, the full-rate "
+                           "record (every fix) of " + dir.string() + "/Data/__ORVANDEL.dat\n", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("track: " + std::to_string(flight.size()) + " points"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("cross-track max 0.50 NM left, rms 0.50 NM"), std::string::npos) << text.out;
+  EXPECT_NE(text.err.find("breaks off"), std::string::npos) << text.err;
+
+  // JSON: the side in the sign, UTC beside the elapsed time.
+  const ToolRun json = run("--json " + dir.string(), dir);
+  EXPECT_NE(json.out.find("\"record\": \"full-rate\", \"start_utc\": \"2026-12-09T01:00:00Z\""), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"cross_track_nm\": {\"max\": -0.500, \"rms\": 0.500}"), std::string::npos) << json.out;
+  // Closest approach 0.5 NM abeam the navaid, 8.1 NM from the start at 180 kt: 162.0 s.
+  EXPECT_NE(json.out.find("\"closest_time_s\": 162.00, \"closest_time_uncertainty_s\": 0.50, "
+                          "\"closest_time_utc\": \"2026-12-09T01:02:42Z\""),
+            std::string::npos)
+      << json.out;
+  const ToolRun csv = run("--csv " + dir.string(), dir);
+  EXPECT_NE(csv.out.find("\n0,LINE,ABC,closest_time_utc,2026-12-09T01:02:42Z\n"), std::string::npos) << csv.out;
+
+  // --sparse measures the track file itself, with the uncertainty of its times.
+  const ToolRun sparse = run("--sparse " + dir.string(), dir);
+  EXPECT_EQ(sparse.out.rfind("DEBRIEF of " + dir.string() + "/Data/__ORVANDEL.dat\n", 0), 0u) << sparse.out;
+  EXPECT_NE(sparse.out.find("cross-track max 1.00 NM right"), std::string::npos) << sparse.out;
+  EXPECT_NE(sparse.out.find("closest approach       1.00 NM at 162.0 s (2:42) +-2.5 s"), std::string::npos)
+      << sparse.out;
+  // The track file named from another folder finds its full-rate record too.
+  const ToolRun fromData = run("--json .. __ORVANDEL.dat", dir / "Data");
+  EXPECT_NE(fromData.out.find("\"record\": \"full-rate\""), std::string::npos) << fromData.out << fromData.err;
+  // The same record named on the command line.
+  const ToolRun named = run("--json " + dir.string() + " Data/flights/20261209T010000Z.fixes.gpx", dir);
+  EXPECT_NE(named.out.find("\"record\": \"gpx\""), std::string::npos) << named.out;
+  EXPECT_NE(named.out.find("\"max\": -0.500"), std::string::npos) << named.out;
+}
+
+namespace {
+
+// A number after `key` in a JSON text, from `from` on; NaN when absent.
+double jsonValue(const std::string& json, const std::string& key, size_t* from) {
+  const size_t at = json.find("\"" + key + "\": ", *from);
+  if (at == std::string::npos) return NAN;
+  *from = at + key.size() + 4;
+  return std::atof(json.c_str() + *from);
+}
+
+}  // namespace
+
+// The SFO hold flown in FlightGear (left turns, 1 Hz NMEA), recorded through the
+// real plug-in in mode 1 and debriefed from that sparse track and from the log
+// itself. The exercise is written on the course flown, 292.3 true: QDM 275.3 on
+// the VOR's own 17.0 E. From the 1 Hz fixes the two laps' inbound legs last about
+// 45.7 s and 38.4 s.
+TEST_F(DebriefCli, SfoHoldFromTheSparseTrackAndFromEveryFix) {
+  const std::string data = SHARED_DATA_DIR;
+  const std::string capture = data + "/flightgear/ksfo-hold-left-c172-1hz.nmea";
+  NavData nav;
+  std::string error;
+  if (!std::filesystem::exists(capture) || !readOurAirportsNavaids(data + "/ourairports/navaids.csv", &nav, &error))
+    GTEST_SKIP() << "no SFO capture or OurAirports navaids in " << data << " " << error;
+  finishNavData(&nav);
+  std::filesystem::create_directories(dir / "SYSTEM");
+  std::filesystem::create_directories(dir / "DATA");
+  ASSERT_TRUE(writeNavArchives((dir / "SYSTEM").string(), nav, &error)) << error;
+  writeXml(setXml("SFO", exerciseXml(0, navaidXml("SFO", "VOR", "San Francisco") +
+                                            "<NAV><QDM>275.3</QDM><QDR>95.3</QDR></NAV><FORM><TYPE>HIPP</TYPE>"
+                                            "<TURN>LEFT</TURN><TRI>1</TRI><IAS_MAX>140</IAS_MAX></FORM>")),
+           "DATA/IFR_EXERCISES.xml");
+  std::string out;
+  ASSERT_TRUE(shell(std::string(ORVANDEL_HOST_PATH) + " --plugin " + ORVANDEL_PLUGIN_PATH + " --dir " + dir.string() +
+                        " --mode 1 --quiet --nmea file:" + capture,
+                    &out))
+      << out;
+
+  const ToolRun dense = run("--json " + dir.string() + " " + capture, dir);
+  ASSERT_EQ(dense.status, 0) << dense.err << dense.out;
+  EXPECT_NE(dense.out.find("\"record\": \"nmea\""), std::string::npos);
+  size_t at = 0;
+  const double leg1 = jsonValue(dense.out, "inbound_leg_s", &at);
+  const double u1 = jsonValue(dense.out, "inbound_leg_uncertainty_s", &at);
+  const double leg2 = jsonValue(dense.out, "inbound_leg_s", &at);
+  EXPECT_NEAR(leg1, 45.7, 2) << dense.out;
+  EXPECT_NEAR(leg2, 38.4, 2) << dense.out;
+  EXPECT_LE(u1, 3) << "1 Hz: a few seconds";
+  EXPECT_TRUE(std::isnan(jsonValue(dense.out, "inbound_leg_s", &at))) << "two laps only";
+  // Per lap: the crossing's UTC time (the capture's times are whole seconds) and its cross-track, signed.
+  EXPECT_NE(dense.out.find("\"fix_time_utc\": \""), std::string::npos);
+  EXPECT_NE(dense.out.find("\"cross_track_nm\": {\"max\": "), std::string::npos);
+
+  // The sparse track: the same two laps, whose points 17 to 26 s apart on the legs
+  // leave each leg more than 10 s uncertain.
+  const ToolRun sparse = run("--json --sparse " + dir.string(), dir);
+  ASSERT_EQ(sparse.status, 0) << sparse.err;
+  at = 0;
+  for (int lap = 0; lap < 2; ++lap) {
+    EXPECT_FALSE(std::isnan(jsonValue(sparse.out, "inbound_leg_s", &at))) << sparse.out;
+    EXPECT_GT(jsonValue(sparse.out, "inbound_leg_uncertainty_s", &at), 10) << sparse.out;
+  }
+  const ToolRun table = run("--sparse --svg " + (dir / "sparse.svg").string() + " " + dir.string(), dir);
+  EXPECT_NE(table.out.find("inbound leg about "), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find(" s apart; TRI 60 s)"), std::string::npos) << table.out;
+  // Every fix crossing is on the plot's time axis: each panel marks all of them.
+  const std::string page = readFile(dir / "sparse.svg");
+  size_t marks = 0;
+  for (size_t p = page.find(">fix</text>"); p != std::string::npos; p = page.find(">fix</text>", p + 1)) ++marks;
+  EXPECT_EQ(marks, 2u * 3u) << "three crossings in two panels";
+
+  // Graded: the aircraft came 8 NM straight in on the inbound course, a direct
+  // entry, and flew two laps; FlightGear's autopilot held its altitude, so only
+  // the course can be outside.
+  const ToolRun graded = run("--json --standard acs " + dir.string() + " " + capture, dir);
+  ASSERT_EQ(graded.status, 0) << graded.err;
+  EXPECT_NE(graded.out.find("\"standard\": \"acs\""), std::string::npos) << graded.out;
+  EXPECT_NE(graded.out.find("\"entry\": {\"flown\": \"direct\", \"recommended\": \"direct\""), std::string::npos)
+      << graded.out;
+  EXPECT_NE(graded.out.find("\"verdict\": \""), std::string::npos);
+  EXPECT_EQ(graded.out.find("\"metric\": \"altitude_ft\""), std::string::npos) << graded.out;
+  EXPECT_NE(graded.out.find("\"altitude_reference\": \"first point\""), std::string::npos);
+  at = 0;
+  for (int lap = 0; lap < 2; ++lap) EXPECT_FALSE(std::isnan(jsonValue(graded.out, "outbound_advice_s", &at)));
+  EXPECT_TRUE(std::isnan(jsonValue(graded.out, "outbound_advice_s", &at)));
+  const std::string svg = (dir / "graded.svg").string();
+  const ToolRun text = run("--standard easa --svg " + svg + " " + dir.string() + " " + capture, dir);
+  EXPECT_NE(text.out.find("standard: easa, EASA Part-FCL Appendix 7"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  entry                  flown direct; recommended direct"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  verdict                "), std::string::npos) << text.out;
+  EXPECT_NE(readFile(svg).find("altitude (ft)"), std::string::npos);
+}
+
+TEST_F(DebriefCli, StandardVerdictsInEveryOutput) {
+  // The LINE flown 1 NM right, points every 0.25 NM from 8.1 NM before the navaid
+  // (5 s apart): the points that count lie 1.73 to 6 NM from it (30 degrees of
+  // needle at most), 45 to 125 s inbound and 200 to 280 s outbound, all beyond
+  // the 7.5 degrees the ACS allows on a VOR (9.5 at 6 NM). The track's altitude is
+  // 2000 ft throughout; <ALT>1850</ALT> puts all of it 150 ft high.
+  makeFolder(exerciseXml(0, navaidXml("ABC", "VOR", "ALPHA") +
+                                "<NAV><QDM>88</QDM><QDR>88</QDR></NAV><FORM><TYPE>LINE</TYPE><ALT>1850</ALT></FORM>"));
+  const ToolRun text = run("--standard acs " + dir.string(), dir);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("  altitude reference     1850 ft (ALT of the exercise)\n  verdict                outside (acs): 4 "
+                          "exceedances\n  altitude               45.0 s (0:45) to 125.0 s (2:05) (80.0 s)"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("worst +150 ft, limit +-100 ft"), std::string::npos) << text.out;
+  const ToolRun json = run("--json --standard acs " + dir.string(), dir);
+  EXPECT_NE(json.out.find("\"verdict\": \"outside\", \"altitude_reference_ft\": 1850.0, \"altitude_reference\": \"ALT\", "
+                          "\"exceedances\": [{\"metric\": \"altitude_ft\", \"start_s\": 45.00, \"end_s\": 125.00, \"worst\": 150.000, \"limit\": 100}, {\"metric\": \"angular_deg\", \"start_s\": 45.00,"),
+            std::string::npos)
+      << json.out;
+  const ToolRun csv = run("--csv --standard acs " + dir.string(), dir);
+  EXPECT_EQ(csv.out.rfind("index,form,navaid,metric,value,start_s,end_s,limit\n", 0), 0u) << csv.out;
+  EXPECT_NE(csv.out.find("\n0,LINE,ABC,exceedance.altitude_ft,150.000,200.00,280.00,100\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("\n0,LINE,ABC,verdict,outside,,,\n"), std::string::npos) << csv.out;
+  // A longer least duration than any exceedance leaves none; a bad one is a usage error.
+  EXPECT_NE(run("--standard acs --min-duration 1000 " + dir.string(), dir).out.find("within (acs): no exceedance"),
+            std::string::npos);
+  EXPECT_EQ(run("--standard faa " + dir.string(), dir).status, 2);
+  EXPECT_EQ(run("--standard acs --min-duration -1 " + dir.string(), dir).status, 2);
+  EXPECT_EQ(run("--min-duration 3 " + dir.string(), dir).status, 2);
 }

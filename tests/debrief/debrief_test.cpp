@@ -11,6 +11,8 @@
 #include "debrief.h"
 #include "debrief_output.h"
 #include "flight_builder.h"
+#include "debrief_grade.h"
+#include "flight_record.h"
 
 namespace {
 
@@ -307,6 +309,143 @@ TEST_F(DebriefTest, AbsurdNumbersGiveAnAnswerNotACrash) {
   EXPECT_NE(all.find("</svg>"), std::string::npos);
 }
 
+TEST_F(DebriefTest, LineGradedAgainstEachStandard) {
+  // Eastbound through the navaid on QDM/QDR 090 (variation 0) at 180 kt, a point a
+  // second (0.05 NM) from 8 NM before it to 8 NM past: 150 (or 80) ft low from 100
+  // to 130 s, and from 200 to 220 s (2 to 3 NM past) 9 (or 6) degrees right of the
+  // outbound course. Steps between points: the limits are met where the value,
+  // linear between the two points, reaches them (-100 ft at 2/3 of 2000 to 1850).
+  struct Want {
+    const char* metric;
+    double start, end, worst;
+  };
+  struct Row {
+    Standard standard;
+    double lowFt, needleDeg;
+    bool alt;  // the exercise gives ALT 2000
+    std::vector<Want> want;
+  } rows[] = {
+      {Standard::Acs, 150, 9, true, {{"altitude_ft", 99 + 2.0 / 3, 130 + 1.0 / 3, -150}, {"angular_deg", 199 + 7.5 / 9, 220 + 1.5 / 9, 9}}},
+      {Standard::Acs, 150, 9, false, {{"altitude_ft", 99 + 2.0 / 3, 130 + 1.0 / 3, -150}, {"angular_deg", 199 + 7.5 / 9, 220 + 1.5 / 9, 9}}},
+      {Standard::Acs, 80, 6, false, {}},
+      {Standard::Easa, 80, 6, true, {{"angular_deg", 199 + 5.0 / 6, 220 + 1.0 / 6, 6}}},
+  };
+  for (const Row& r : rows) {
+    std::vector<Fix> flight;
+    for (int i = 0; i <= 320; ++i) {
+      const double a = -8 + 0.05 * i;
+      const double cross = i >= 200 && i <= 220 ? a * std::tan(r.needleDeg * M_PI / 180) : 0;
+      flight.push_back({offsetPoint(kNavaid, 90, a, cross), double(i), i >= 100 && i <= 130 ? 2000 - r.lowFt : 2000});
+    }
+    const auto samples = track(flight);
+    auto list = debrief(exerciseXml(0, kVorAbc + nav(90, 90) + form(std::string("<TYPE>LINE</TYPE>") +
+                                                                     (r.alt ? "<ALT>2000</ALT>" : ""))),
+                        0, samples);
+    ASSERT_EQ(list.size(), 1u);
+    gradeExercises(&list, samples, r.standard, kMinExceedanceS);
+    const Grade& g = list[0].grade;
+    ASSERT_TRUE(g.graded);
+    EXPECT_EQ(g.referenceFt, 2000);
+    EXPECT_EQ(g.referenceFromFile, r.alt);
+    EXPECT_EQ(g.referenceT, r.alt ? 40 : 40);  // the first counted point: 6 NM before the navaid
+    EXPECT_EQ(g.within, r.want.empty());
+    ASSERT_EQ(g.exceedances.size(), r.want.size()) << r.lowFt << " " << r.needleDeg;
+    for (size_t k = 0; k < r.want.size(); ++k) {
+      const Exceedance& x = g.exceedances[k];
+      EXPECT_EQ(x.metric, r.want[k].metric);
+      EXPECT_NEAR(x.start, r.want[k].start, 0.02) << x.metric;
+      EXPECT_NEAR(x.end, r.want[k].end, 0.02) << x.metric;
+      EXPECT_NEAR(x.worst, r.want[k].worst, 0.05) << x.metric;
+    }
+  }
+  // Shorter than the least duration: not an exceedance.
+  EXPECT_EQ(findExceedances({{{0, 0}, {1, 200}, {4, 200}, {5, 0}}}, 100, false, 5, "altitude_ft").size(), 0u);
+  EXPECT_EQ(findExceedances({{{0, 0}, {1, 200}, {4, 200}, {5, 0}}}, 100, false, 3, "altitude_ft").size(), 1u);
+}
+
+TEST(HoldEntry, RecommendedBySectorAndEitherNearABoundary) {
+  // Inbound 090: d is the arrival course minus 090, toward the turns.
+  const Hold right{{43.5, 5.25}, 90, 3, 1.95, false}, left{{43.5, 5.25}, 90, 3, 1.95, true};
+  struct Row {
+    const Hold* hold;
+    double arrival;
+    HoldEntryKind want, also;
+  } rows[] = {
+      {&right, 90, HoldEntryKind::Direct, HoldEntryKind::None},      // d 0
+      {&right, 190, HoldEntryKind::Direct, HoldEntryKind::None},     // d 100
+      {&right, 198, HoldEntryKind::Direct, HoldEntryKind::Teardrop}, // d 108
+      {&right, 240, HoldEntryKind::Teardrop, HoldEntryKind::None},   // d 150
+      {&right, 268, HoldEntryKind::Teardrop, HoldEntryKind::Parallel},
+      {&right, 330, HoldEntryKind::Parallel, HoldEntryKind::None},   // d 240
+      {&right, 22, HoldEntryKind::Direct, HoldEntryKind::Parallel},  // d 292
+      {&left, 300, HoldEntryKind::Teardrop, HoldEntryKind::None},    // mirrored: d 150
+      {&left, 0, HoldEntryKind::Direct, HoldEntryKind::None},        // d 90
+      {&left, 210, HoldEntryKind::Parallel, HoldEntryKind::None},    // d 240
+  };
+  for (const Row& r : rows) {
+    HoldEntryKind also;
+    EXPECT_EQ(recommendedEntry(*r.hold, r.arrival, &also), r.want) << r.arrival;
+    EXPECT_EQ(also, r.also) << r.arrival;
+  }
+}
+
+TEST_F(DebriefTest, HoldEntriesFlownFromThreeApproachCourses) {
+  // A right-hand hold inbound 090 at 180 kt (TRI 1: 3 NM legs, 1.95 NM wide). Each
+  // flight comes 3 NM straight to the fix on its arrival course, flies the entry at
+  // 3 degrees a second, crosses the fix inbound and flies one lap.
+  const GeoPos fix = kNavaid;
+  struct Row {
+    double arrival;
+    std::vector<std::pair<double, double>> entry;  // after the fix, to heading 090
+    HoldEntryKind want;
+  } rows[] = {
+      {180, {{3, 30}, {0, 60}, {3, 60}}, HoldEntryKind::Direct},         // right to outbound, right inbound
+      {240, {{0, 60}, {3, 70}}, HoldEntryKind::Teardrop},                // 60 s on 240, right 210
+      {330, {{-3, 20}, {0, 60}, {-3, 75}, {0, 40}, {3, 15}}, HoldEntryKind::Parallel},  // left to 270, left to 045, right to 090
+  };
+  for (const Row& r : rows) {
+    std::vector<std::pair<double, double>> phases = {{0, 60}};  // 3 NM to the fix
+    phases.insert(phases.end(), r.entry.begin(), r.entry.end());
+    phases.insert(phases.end(), {{0, 90}, {3, 60}, {0, 60}, {3, 60}, {0, 90}});
+    const GeoPos start = geoDestination(fix, 3, r.arrival + 180);
+    const auto samples = track(flyPhases(start, r.arrival, 180, phases, 1));
+    const auto list = debrief(exerciseXml(0, kVorAbc + nav(90, 0) + form("<TYPE>HIPP</TYPE><TRI>1</TRI><IAS_MAX>180</IAS_MAX>")),
+                              0, samples);
+    ASSERT_EQ(list.size(), 1u);
+    const HoldResult& h = list[0].holdResult;
+    EXPECT_NEAR(h.entry.arrivalTrue, r.arrival, 0.5);
+    EXPECT_EQ(h.entry.recommended, r.want) << r.arrival;
+    EXPECT_EQ(h.entry.flown, r.want) << r.arrival << " turned " << h.entry.turnDeg;
+    EXPECT_EQ(h.laps.size(), h.crossings.size()) << r.arrival << ": entered over the fix, every crossing ends a lap";
+    EXPECT_EQ(h.crossings.size(), 2u) << r.arrival;
+  }
+}
+
+TEST_F(DebriefTest, RecordStartingOnTheOutboundLegCountsEveryLap) {
+  // Three laps of a 60 s racetrack; the record starts on the outbound leg 15 s past
+  // abeam the fix (after the leg in, the first turn and 15 s: 135 s), farther from
+  // the fix than the racetrack is wide, so it holds the three crossings at
+  // 60 + k 240 s, k = 1..3, each after a turn inbound: three laps of 60 s legs.
+  const double inbound = 40;
+  std::vector<Fix> flight = flyRacetrack(kNavaid, inbound, false, 180, 60, 3, 0, 1, 0);
+  flight.erase(flight.begin(), flight.begin() + 136);
+  const auto list = debrief(exerciseXml(0, kVorAbc + nav(inbound, 0) +
+                                            form("<TYPE>HIPP</TYPE><TRI>1</TRI><IAS_MAX>180</IAS_MAX>")),
+                            0, track(flight));
+  const HoldResult& h = list[0].holdResult;
+  ASSERT_EQ(h.crossings.size(), 3u);
+  ASSERT_EQ(h.laps.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(h.laps[k].fixTime, 60 + (k + 1) * 240, 1) << k;
+    EXPECT_NEAR(h.laps[k].inboundLegS, 60, 1.5) << k;
+    // Flown 60 s outbound from abeam the fix (the turn outbound ends there): no change
+    // advised; the first lap is timed from where the record starts, 15 s late.
+    EXPECT_NEAR(h.laps[k].outboundAdviceS, k == 0 ? 45 : 60, 2.5) << k;
+    EXPECT_NEAR(h.laps[k].meanCrossNm, 0, 0.01) << k;
+  }
+  EXPECT_EQ(h.entry.flown, HoldEntryKind::None);  // already in the hold
+}
+
 TEST(TrackSamples, PositionsFromArcSecondsAndPointsThatCannotBePlaced) {
   auto point = [](double lat, double lon, double elapsed) {
     TrackPoint p{};
@@ -327,6 +466,71 @@ TEST(TrackSamples, PositionsFromArcSecondsAndPointsThatCannotBePlaced) {
   EXPECT_NEAR(s[1].pos.lon, 151.2, 1e-12);
   EXPECT_NEAR(std::fabs(s[2].pos.lon), 180, 1e-12);
   EXPECT_EQ(s[2].t, 6);
+}
+
+TEST(GpxRecord, AnyTrackEvenCutShortKeepsItsTimedPoints) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                           "<trk><trkseg>\n";
+  const std::string p1 = "<trkpt lat=\"37.5\" lon=\"-122.25\"><ele>100.0</ele><time>2026-12-09T01:00:00Z</time>"
+                         "<extensions><speed>70</speed><course>292.3</course></extensions></trkpt>\n";
+  const std::string p2 = "<trkpt lat=\"37.6\" lon=\"237.75\"><time>2026-12-09T02:00:00.50+01:00</time></trkpt>\n";
+  // GPX 1.0 with a prefix; a point past a pole, one going back in time and one without lon are skipped.
+  const std::string v10 = "<g:gpx version=\"1.0\" xmlns:g=\"http://www.topografix.com/GPX/1/0\"><g:trk><g:trkseg>"
+                          "<g:trkpt lat=\"1\" lon=\"2\"><g:ele>x</g:ele><g:time>2026-12-09T00:00:05Z</g:time></g:trkpt>"
+                          "<g:trkpt lat=\"95\" lon=\"2\"><g:time>2026-12-09T00:00:06Z</g:time></g:trkpt>"
+                          "<g:trkpt lat=\"1\" lon=\"2\"><g:time>2026-12-09T00:00:04Z</g:time></g:trkpt>"
+                          "<g:trkpt lat=\"1.1\"><g:time>2026-12-09T00:00:07Z</g:time></g:trkpt>"
+                          "<g:trkpt lat=\"1\" lon=\"2.1\"><g:time>2026-12-09T00:00:09Z</g:time></g:trkpt>"
+                          "</g:trkseg></g:trk></g:gpx>";
+  struct Row {
+    std::string text;
+    size_t points, skipped;
+    double lastT;
+    bool note;  // read as cut short
+  } rows[] = {
+      {head + p1 + p2 + "</trkseg></trk></gpx>\n", 2, 0, 0.5, false},
+      {head + p1 + p2, 2, 0, 0.5, true},                         // the bridge killed after a point
+      {head + p1 + p2.substr(0, 30), 1, 0, 0, true},             // ... or inside one
+      {v10, 2, 3, 4, false},
+  };
+  for (const Row& r : rows) {
+    FlightRecord rec;
+    std::string error;
+    ASSERT_TRUE(readGpxRecord(r.text, &rec, &error)) << error << r.text;
+    EXPECT_EQ(recordKindOf(r.text), RecordKind::Gpx);
+    ASSERT_EQ(rec.samples.size(), r.points) << r.text;
+    EXPECT_EQ(rec.skipped, r.skipped) << r.text;
+    EXPECT_EQ(rec.samples.back().t, r.lastT) << r.text;
+    EXPECT_EQ(!rec.note.empty(), r.note) << rec.note;
+    EXPECT_TRUE(rec.hasUtc);
+  }
+  FlightRecord rec;
+  std::string error;
+  ASSERT_TRUE(readGpxRecord(rows[0].text, &rec, &error));
+  EXPECT_NEAR(rec.samples[0].altFt, 328.084, 0.001);
+  EXPECT_TRUE(std::isnan(rec.samples[1].altFt));
+  EXPECT_NEAR(rec.samples[1].pos.lon, -122.25, 1e-9);
+  EXPECT_EQ(utcText(rec.samples[1].utc), "2026-12-09T01:00:00.50Z");
+  EXPECT_FALSE(readGpxRecord(head + "<trkpt lat=\"1\" lon=\"2\"></trkpt>", &rec, &error));
+  EXPECT_NE(error.find("no track point with a time"), std::string::npos) << error;
+  EXPECT_FALSE(readGpxRecord("<html>", &rec, &error));
+
+  // Cut anywhere, as by a bridge killed mid-write: every point whose </trkpt> is
+  // complete is kept, and nothing else.
+  const std::string whole = head + p1 + p2 + p1.substr(0, 20) + "</trkseg></trk></gpx>\n";
+  const std::string full = rows[0].text;
+  for (size_t n = 0; n <= full.size(); ++n) {
+    const std::string cut = full.substr(0, n);
+    size_t complete = 0;
+    for (size_t at = cut.find("</trkpt>"); at != std::string::npos; at = cut.find("</trkpt>", at + 1)) ++complete;
+    const bool ok = readGpxRecord(cut, &rec, &error);
+    EXPECT_EQ(ok, complete > 0) << n;
+    EXPECT_EQ(rec.samples.size(), complete) << n;
+  }
+  // Broken inside (a point left open): the points before the break, with a note.
+  ASSERT_TRUE(readGpxRecord(whole, &rec, &error));
+  EXPECT_EQ(rec.samples.size(), 2u);
+  EXPECT_NE(rec.note.find("breaks off at line"), std::string::npos) << rec.note;
 }
 
 }  // namespace

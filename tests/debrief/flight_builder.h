@@ -17,6 +17,7 @@
 struct Fix {
   GeoPos pos;
   double t;
+  double altFt = 2000;
 };
 
 // The point `alongNm` along the great circle leaving `ref` on `courseTrue` and
@@ -87,7 +88,7 @@ inline std::string trackText(const std::vector<Fix>& flight) {
   char line[160];
   for (const Fix& f : flight) {
     const double lon = f.pos.lon < 0 ? 1296000.0 + f.pos.lon * 3600 : f.pos.lon * 3600;
-    std::snprintf(line, sizeof line, "%.2lf %.2lf %.2lf %.2f\n", f.pos.lat * 3600, lon, 2000.0, f.t - last);
+    std::snprintf(line, sizeof line, "%.2lf %.2lf %.2lf %.2f\n", f.pos.lat * 3600, lon, f.altFt, f.t - last);
     text += line;
     last = f.t;
   }
@@ -102,4 +103,29 @@ inline std::vector<TrackSample> throughTrackFile(const std::vector<Fix>& flight,
   std::fclose(f);
   TrackFile track(path.c_str());
   return track.loaded ? trackSamples(track.points) : std::vector<TrackSample>{};
+}
+
+// A flight from `start` on `heading` through phases of (rate of turn in degrees a
+// second, positive right; seconds), integrated in 10 ms steps and sampled every
+// stepS seconds.
+inline std::vector<Fix> flyPhases(GeoPos start, double heading, double speedKt,
+                                  const std::vector<std::pair<double, double>>& phases, double stepS) {
+  const double dt = 0.01;
+  std::vector<Fix> out;
+  GeoPos pos = start;
+  double t = 0, nextSample = 0;
+  for (const auto& ph : phases) {
+    const long steps = std::lround(ph.second / dt);
+    for (long s = 0; s < steps; ++s) {
+      if (t >= nextSample - 1e-9) {
+        out.push_back({pos, t});
+        nextSample += stepS;
+      }
+      const GeoPos next = geoDestination(pos, speedKt * dt / 3600, heading + ph.first * dt / 2);
+      heading = geoBearing(next, pos) + 180 + ph.first * dt / 2;
+      pos = next;
+      t += dt;
+    }
+  }
+  return out;
 }

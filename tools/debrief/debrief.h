@@ -22,6 +22,8 @@
 struct TrackSample {
   GeoPos pos;  // degrees
   double t;    // elapsed seconds from the file's start
+  double altFt = std::numeric_limits<double>::quiet_NaN();
+  double utc = std::numeric_limits<double>::quiet_NaN();  // seconds since 1970, when the record has real times
 };
 
 // The track file's points in degrees, from their arc-seconds (longitude eastward
@@ -29,6 +31,9 @@ struct TrackSample {
 // finite or a latitude beyond a pole cannot be placed and are left out; `skipped`
 // (when given) receives how many.
 std::vector<TrackSample> trackSamples(const std::vector<TrackPoint>& points, size_t* skipped = nullptr);
+
+// The UTC time at elapsed time t, interpolated; NaN when the record has none.
+double utcAt(const std::vector<TrackSample>& track, double t);
 
 // Where the aircraft is a fraction f of the way (in time) from a to b.
 TrackSample interpolateSample(const TrackSample& a, const TrackSample& b, double f);
@@ -38,6 +43,7 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 struct Approach {
   double nm = kNoValue;  // closest distance
   double t = kNoValue;   // elapsed time at it
+  double uncertaintyS = kNoValue;  // half the spacing of the points around it
   bool valid() const { return nm == nm; }
 };
 
@@ -137,23 +143,72 @@ bool holdEnteredAtFix(const std::vector<TrackSample>& track, const Hold& hold, c
 // stretch within 10 degrees of it; the course, taken at the middle of each stretch
 // and interpolated between them, is followed on at the rate it closed in to where
 // it meets the inbound course. NaN when the lap has no such turn.
+// `uncertaintyS` (when given): half the time from the start of the last stretch
+// still turning to the end of the one after the stretch it is found in.
 double rollOutTime(const std::vector<TrackSample>& track, const Hold& hold, const FixCrossing& from,
-                   const FixCrossing& to);
+                   const FixCrossing& to, double* uncertaintyS = nullptr);
 
 struct Lap {
   double fixTime;      // the crossing that ends the lap
   double rollOut;      // NaN when not established inbound
   double inboundLegS;  // fixTime - rollOut
+  // Half the spacing of the points around the crossing and the roll-out (for the
+  // roll-out, see rollOutTime); the leg's is
+  // their sum. legSpacingS: the wider spacing of the two.
+  double fixUncertaintyS = kNoValue, rollOutUncertaintyS = kNoValue;
+  double inboundLegUncertaintyS = kNoValue, legSpacingS = kNoValue;
+  // Timing advice: the outbound leg flown (from abeam the fix, or wings level
+  // outbound when later, to the start of the turn inbound), the outbound time that
+  // would have made the inbound leg TRI (outbound - (inbound leg - TRI)), and the
+  // mean cross-track of the inbound leg: the side the wind set the aircraft.
+  double outboundS = kNoValue, outboundAdviceS = kNoValue;
+  double meanCrossNm = kNoValue;
   Stat crossTrack;     // the points of this inbound leg, from roll-out to the fix
   double excursionNm;  // beyond the racetrack on the non-holding side, >= 0
 };
 
+enum class HoldEntryKind { None, Direct, Teardrop, Parallel };
+const char* holdEntryName(HoldEntryKind kind);  // "none", "direct", "teardrop", "parallel"
+
+constexpr double kEntryRadiusNm = 1;        // the entry is read from first coming this near the fix
+constexpr double kEntryBoundaryDeg = 5;     // this near a sector boundary either neighbour is right
+
+// The entry recommended for arriving over the fix on `arrivalTrue`: the sectors
+// are split by the inbound course and the line through the fix at 70 degrees to
+// it on the holding side. With d the arrival course minus the inbound course,
+// measured in the direction of the turns: direct from -70 to 110, teardrop from
+// 110 to 180, parallel from 180 to 290. `alternative` gets the neighbour when d
+// lies within 5 degrees of a boundary, else None.
+HoldEntryKind recommendedEntry(const Hold& hold, double arrivalTrue, HoldEntryKind* alternative = nullptr);
+
+struct HoldEntry {
+  HoldEntryKind flown = HoldEntryKind::None;
+  HoldEntryKind recommended = HoldEntryKind::None, alternative = HoldEntryKind::None;
+  double arrivalTrue = kNoValue;  // course on which the aircraft reached the fix
+  double startT = kNoValue;       // first within 1 NM of the fix
+  double turnDeg = kNoValue;      // turning from the fix to the first crossing, positive toward the turns
+};
+
+// The entry flown, from the track between first coming within 1 NM of the fix and
+// the first inbound crossing: no turn before that crossing (arriving on the inbound
+// course) is direct; otherwise the course's total turn from the passage over the
+// fix to the crossing, positive in the hold's direction: at least 255 degrees
+// direct, 90 to 255 teardrop, -90 or less (turning against the hold) parallel.
+// None when the track never came within 1 NM before a crossing, or was already
+// flying the hold (a turn beyond 90 degrees from the inbound course) before it did.
+HoldEntry holdEntry(const std::vector<TrackSample>& track, const Hold& hold, const std::vector<FixCrossing>& crossings);
+
 struct HoldResult {
   std::vector<FixCrossing> crossings;
-  std::vector<Lap> laps;  // one per crossing but the first, and one for it when the hold was entered over the fix
+  // A crossing is a lap when its inbound leg follows a turn from the outbound
+  // side: every crossing after the first, and the first when the track turned
+  // inbound before it (the hold entered over the fix, or a track that starts in
+  // the hold); a first crossing with no turn before it is the entry.
+  std::vector<Lap> laps;
   double excursionNm = kNoValue;  // the farthest of the laps; NaN without a lap
+  HoldEntry entry;
 };
-HoldResult measureHold(const std::vector<TrackSample>& track, const Hold& hold);
+HoldResult measureHold(const std::vector<TrackSample>& track, const Hold& hold, double legTimeS = 60);
 
 // ---- per exercise ----
 
@@ -176,13 +231,44 @@ struct WaypointResult {
   Approach closest;
 };
 
+// ---- grading against a standard (debrief_grade.h) ----
+
+struct Exceedance {
+  std::string metric;  // altitude_ft, cross_track_nm, angular_deg, dme_error_nm, ground_speed_kt
+  double start, end;   // elapsed seconds, interpolated where the value crosses the limit
+  double worst;        // the deviation of largest size, signed
+  double limit;        // the tolerance it went beyond
+};
+
+struct TimedValue {
+  double t, v;
+};
+
+struct Grade {
+  bool graded = false;
+  double referenceFt = kNoValue;
+  bool referenceFromFile = false;  // FORM:ALT; else the first counted point's altitude
+  double referenceT = kNoValue;    // the time of that point
+  double windowStart = kNoValue, windowEnd = kNoValue;  // what the altitude plot covers
+  std::vector<std::vector<TimedValue>> altitude;        // altitude in feet over the counted points
+  std::vector<Exceedance> exceedances;  // in time order
+  std::vector<std::string> notes;       // what the standard does not grade here
+  bool within = false;                  // flown, and no exceedance
+};
+
 struct ExerciseDebrief {
   int32_t index = 0;    // table index (an arc's first entry)
   int32_t entries = 1;  // table entries it covers (an arc's count)
   ExerciseForm form = FormUnknown;
   std::string navaidId, navaidType, navaidName;
   double qdm = 0, qdr = 0, variation = 0;
+  double altitudeFt = kNoValue;  // FORM:ALT, when the file gives it
+  int ias = 0;                   // HIPP: IAS_MAX
   bool resolved = false;
+  // Why it did not resolve ("VOR XYZ \"NOWHERE\" is not in the VOR table") and the
+  // navaids nearest to what it names; filled by the program, which has the table.
+  std::string unresolvedReason;
+  std::vector<std::string> candidates;
   bool flown = false;
   Approach closest;
 
@@ -203,6 +289,8 @@ struct ExerciseDebrief {
   Hold hold{};
   double legTimeS = 0;  // TRI in seconds
   HoldResult holdResult;
+
+  Grade grade;  // with --standard
 };
 
 // Measures every exercise of a resolved set in table order; an arc's entries make

@@ -7,7 +7,10 @@
 // here they are moved to standard error so that the JSON or CSV stays clean.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,36 +18,91 @@
 #include <vector>
 
 #include "debrief.h"
+#include "debrief_grade.h"
 #include "debrief_output.h"
+#include "flight_record.h"
 #include "nav_database.h"
+#include "navaid_finder.h"
 #include "track_file.h"
 #include "ifr_exercise_set.h"
 #include "simpath.h"
 
 namespace {
 
-const char kUsage[] = "usage: debrief [--json | --csv] [--svg OUT.svg] SIMFOLDER [TRACK.dat]\n";
+const char kUsage[] =
+    "usage: debrief [--json | --csv] [--svg OUT.svg] [--sparse] [--standard acs|easa [--min-duration S]]\n"
+    "               SIMFOLDER [TRACK.dat | FLIGHT.gpx | FLIGHT.nmea]\n";
 
 const char kHelp[] =
     "\n"
     "Measures how well each IFR exercise was flown. The exercises of SIMFOLDER's\n"
     "DATA\\IFR_EXERCISES.xml are resolved against its SYSTEM\\NAVAID.POD exactly as the\n"
     "viewer does, and measured against the recorded track: by default SIMFOLDER's\n"
-    "data\\__ORVANDEL.dat; a TRACK.dat named here is taken relative to the current folder.\n"
+    "data\\__ORVANDEL.dat; a record named here is taken relative to the current folder.\n"
+    "Records: the plug-in's track file; a GPX 1.1 (or 1.0) track of any program (every\n"
+    "trkpt with lat/lon, <ele> and <time>; a file cut short keeps the points before the\n"
+    "cut); an NMEA log (its RMC/GGA epochs). The densest record is measured: when the\n"
+    "track file equals a flight the bridge archived in DATA/flights (the newest *.dat\n"
+    "with the same bytes) and that flight's full-rate record <NAME>.fixes.gpx is beside\n"
+    "it, that record (every fix) is measured, and the header says so.\n"
+    "  --sparse       measure the track file itself even when a full-rate record is there.\n"
+    "  --standard acs|easa  also grade each exercise against a practical test's tolerances:\n"
+    "                 a verdict, \"within\" or \"outside\", and its exceedances (metric, start and\n"
+    "                 end, the worst value and the limit).\n"
+    "                 acs: FAA Instrument Rating Airman Certification Standards (FAA-S-ACS-8C):\n"
+    "                   altitude +-100 ft; course within three-quarter scale: VOR needle 7.5 deg,\n"
+    "                   NDB bearing +-5 deg (the ADF has no scale), to a user point 0.75 NM\n"
+    "                   (three-quarters of the 1 NM terminal scale); DME arc +-1 NM; in a hold\n"
+    "                   also +-10 kt.\n"
+    "                 easa: EASA Part-FCL Appendix 7 (instrument rating skill test): height\n"
+    "                   +-100 ft; tracking on radio aids +-5 deg; speed +-5 kt. It gives no\n"
+    "                   tolerance for a DME arc's distance or a course to a user point: those\n"
+    "                   are not graded.\n"
+    "                 Altitude: against the exercise's FORM <ALT> (feet), else the altitude at\n"
+    "                 the first point that counts for it (the output says which). Points that\n"
+    "                 count: a LINE's counted points, an arc's points in its sector, within 5 NM\n"
+    "                 of a waypoint, a hold from first coming within 1 NM of the fix to its\n"
+    "                 last crossing. The course: a LINE's counted points, a hold's inbound legs\n"
+    "                 from roll-out to the fix. Speed: the ground speed from the record's\n"
+    "                 positions (the wind is not removed), in a hold only, its IAS_MAX a\n"
+    "                 maximum. An exercise not flown is outside.\n"
+    "  --min-duration S  an exceedance shorter than S seconds is not one (default 5).\n"
+    "On the sparse track file each time (closest approach, fix crossing, roll-out, leg)\n"
+    "is given with its uncertainty, half the spacing of the points around it (a leg's:\n"
+    "the sum of its two ends'); a leg less certain than 10 s is given as \"about T s\n"
+    "(points N s apart)\". GPX and NMEA records carry real times: the JSON and CSV give\n"
+    "the UTC time beside every elapsed time.\n"
     "\n"
     "Output, on standard output: a table per exercise, or instead\n"
-    "  --json         {\"track\": FILE, \"exercises\": [{\"index\": N, \"form\": \"LINE|HIPP|RELY|COOR|ADME\",\n"
-    "                 \"navaid\": ID, \"flown\": true|false, \"closest_nm\": X, \"closest_time_s\": T,\n"
+    "  --json         {\"track\": FILE, \"record\": \"track|full-rate|gpx|nmea\", \"start_utc\": UTC,\n"
+    "                 \"exercises\": [{\"index\": N, \"form\": \"LINE|HIPP|RELY|COOR|ADME\", \"navaid\": ID,\n"
+    "                 \"flown\": true|false, \"closest_nm\": X, \"closest_time_s\": T,\n"
+    "                 \"closest_time_uncertainty_s\": U, \"closest_time_utc\": UTC,\n"
     "                 \"cross_track_nm\": {\"max\": X, \"rms\": X}, \"angular_deg\": {\"max\": X, \"rms\": X},\n"
-    "                 \"dme_error_nm\": {\"max\": X, \"rms\": X, \"outside_s\": T}, \"laps\": [{\"inbound_leg_s\": T}],\n"
-    "                 \"excursion_nm\": X}]}, with only the members that apply to the form. An ADME is\n"
-    "                 one element, \"index\" its first entry, with \"waypoints\": [{\"index\": N,\n"
-    "                 \"closest_nm\": X, \"closest_time_s\": T}] for its entries. An exercise that did\n"
-    "                 not resolve is {\"index\": N, \"form\": F, \"navaid\": ID, \"resolved\": false}.\n"
-    "                 A value with nothing to measure is null.\n"
-    "  --csv          index,form,navaid,metric,value: one row per exercise and metric.\n"
+    "                 \"dme_error_nm\": {\"max\": X, \"rms\": X, \"outside_s\": T},\n"
+    "                 \"laps\": [{\"inbound_leg_s\": T, \"inbound_leg_uncertainty_s\": U, \"fix_time_s\": T,\n"
+    "                 \"fix_time_uncertainty_s\": U, \"fix_time_utc\": UTC, \"roll_out_s\": T, ...,\n"
+    "                 \"cross_track_nm\": {\"max\": X, \"rms\": X}, \"excursion_nm\": X, \"outbound_s\": T,\n"
+    "                 \"outbound_advice_s\": T, \"mean_cross_track_nm\": X}], \"excursion_nm\": X,\n"
+    "                 \"entry\": {\"flown\": \"direct|teardrop|parallel|none\", \"recommended\": ...}}]},\n"
+    "                 with only the members that apply to the form; the *_utc members only when\n"
+    "                 the record has real times. \"max\" is signed (cross-track positive right of\n"
+    "                 course, DME error outside the arc). An ADME is one element, \"index\" its\n"
+    "                 first entry, with \"waypoints\": [{\"index\": N, \"closest_nm\": X,\n"
+    "                 \"closest_time_s\": T, ...}] for its entries. An exercise that did not resolve\n"
+    "                 is {\"index\": N, \"form\": F, \"navaid\": ID, \"resolved\": false, \"reason\": TEXT,\n"
+    "                 \"candidates\": [TEXT]}. A value with nothing to measure is null. With\n"
+    "                 --standard: \"standard\", and per exercise \"verdict\": \"within|outside\",\n"
+    "                 \"altitude_reference_ft\", \"altitude_reference\": \"ALT|first point\" and\n"
+    "                 \"exceedances\": [{\"metric\": \"altitude_ft|cross_track_nm|angular_deg|\n"
+    "                 dme_error_nm|ground_speed_kt\", \"start_s\": T, \"end_s\": T, \"worst\": X,\n"
+    "                 \"limit\": X}] (with \"start_utc\" and \"end_utc\").\n"
+    "  --csv          index,form,navaid,metric,value: one row per exercise and metric; with\n"
+    "                 --standard also the columns start_s,end_s,limit (start_utc,end_utc), a\n"
+    "                 verdict row and a row per exceedance (exceedance.METRIC, the worst value).\n"
     "  --svg OUT.svg  also writes one plot per exercise of its deviation against time, with the\n"
-    "                 tolerance bands (\u00b11 NM, \u00b15 degrees, \u00b11 NM DME), readable in any browser.\n"
+    "                 tolerance bands (\u00b11 NM, \u00b15 degrees, \u00b11 NM DME), readable in any browser;\n"
+    "                 with --standard a third of its altitude, and the exceedances shaded red.\n"
     "Messages of the loaders (a navaid not found, a bad track file) go to standard error.\n"
     "\n"
     "Definitions:\n"
@@ -87,8 +145,9 @@ const char kHelp[] =
     "- A fix crossing: the line through the fix square to the inbound course (where the\n"
     "  TO/FROM flag turns) crossed in the inbound direction, on a stretch between two\n"
     "  points whose course is within 30 degrees of the inbound course, no farther from the\n"
-    "  fix than the racetrack is wide (2 x sqrt(IAS_MAX / (60 pi)) NM, at least 1 NM). The\n"
-    "  first crossing enters the hold; each later one ends a lap.\n"
+    "  fix than the racetrack is wide (2 x sqrt(IAS_MAX / (60 pi)) NM, at least 1 NM). Each\n"
+    "  crossing after the first ends a lap; the first too when a turn inbound comes before\n"
+    "  it (see Laps below).\n"
     "- Rolling out inbound: after the turn of the lap (its last stretch more than 90\n"
     "  degrees off the inbound course), where the course comes within 10 degrees of it\n"
     "  for the rest of the leg (an overshoot that swings out again is still the turn). The\n"
@@ -97,6 +156,21 @@ const char kHelp[] =
     "  at that rate until it meets the inbound course.\n"
     "- Excursion: the farthest a point of a lap lies beyond the inbound leg's great circle,\n"
     "  on the side away from the turns (0 when it never went there).\n"
+    "- Laps: a fix crossing whose inbound leg began with a roll-out after a turn from the\n"
+    "  outbound side: every crossing after the first, and the first when the track turned\n"
+    "  inbound before it (entered over the fix, or a record that starts in the hold). A\n"
+    "  direct entry's first crossing, with no turn before it, is the entry.\n"
+    "- Hold entries, read between first coming within 1 NM of the fix and the first\n"
+    "  crossing: no turn before it is direct; else the course's total turn from the fix to\n"
+    "  the crossing, positive toward the turns: 255 deg or more direct, 90 to 255\n"
+    "  teardrop, -90 or less parallel. Recommended, by the course on which the aircraft\n"
+    "  reached the fix minus the inbound course, toward the turns: direct -70 to 110,\n"
+    "  teardrop 110 to 180, parallel 180 to 290 (the line through the fix at 70 deg to\n"
+    "  the inbound course, on the holding side); within 5 deg of a boundary either is right.\n"
+    "- Timing advice per lap: the outbound time (from abeam the fix, or wings level when\n"
+    "  later, to the turn inbound) minus the inbound leg's error is the outbound time that\n"
+    "  makes the inbound leg TRI; the mean cross-track of the inbound leg tells the side\n"
+    "  the wind set the aircraft.\n"
     "\n"
     "Exit status: 0 when every exercise resolved and was measured; 1 when the track cannot\n"
     "be read, there is no exercise or an exercise did not resolve (the others are still\n"
@@ -134,6 +208,55 @@ class StdoutToStderr {
   int saved_ = -1;
 };
 
+bool readWholeFile(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// Why each exercise that did not resolve did not: its navaid named, with the
+// nearest candidates of the table, as the checker proposes them.
+void nameUnresolved(const IfrExerciseSet& set, const std::vector<NavaidRecord>& vors,
+                    const std::vector<NavaidRecord>& ndbs, std::vector<ExerciseDebrief>* list) {
+  std::vector<NavaidRef> all;
+  bool missingBefore = false;
+  for (ExerciseDebrief& d : *list) {
+    if (d.resolved || d.form == FormUnknown) continue;
+    const IfrExercise& e = set.entry(d.index);
+    const std::string what = std::string(formCode(d.form)) + " on " + e.navaidType + " " + e.navaidId + " \"" +
+                             e.navaidName + "\"";
+    const NavaidClass type = navaidClass(e);
+    if (type == NavaidClass::Rejected) {
+      d.unresolvedReason = what + ": the navaid type must be VOR, NDB or USR";
+      missingBefore = true;
+      continue;
+    }
+    const std::vector<NavaidRecord>& table = type == NavaidClass::Vor ? vors : ndbs;
+    const bool there = type == NavaidClass::User ||
+                       std::any_of(table.begin(), table.end(), [&](const NavaidRecord& n) {
+                         return std::strncmp(n.ident, e.navaidId, sizeof n.ident) == 0 &&
+                                std::strncmp(n.name, e.navaidName, sizeof n.name) == 0;
+                       });
+    if (there) {
+      // The loader stops at the first navaid it cannot find, as in the viewer.
+      d.unresolvedReason = what + (missingBefore ? ": not resolved, as an earlier exercise's navaid was not found"
+                                                 : ": no geometry");
+      continue;
+    }
+    missingBefore = true;
+    d.unresolvedReason = what + ": identifier " + e.navaidId + " with name \"" + e.navaidName + "\" is not in the " +
+                         e.navaidType + " table of SYSTEM\\NAVAID.POD";
+    if (all.empty()) all = usableNavaids(vors, ndbs);
+    for (const NavaidRef& n : suggestNavaids(all, e.navaidId, e.navaidName, 3)) d.candidates.push_back(describeNavaid(n));
+  }
+}
+
 bool readable(const char* path) {
   std::FILE* f = simpath::open(path, "r");
   if (f) std::fclose(f);
@@ -144,6 +267,10 @@ bool readable(const char* path) {
 
 int main(int argc, char** argv) {
   enum { Text, Json, Csv } format = Text;
+  bool sparseOnly = false;
+  Standard standard = Standard::None;
+  double minDuration = kMinExceedanceS;
+  bool minDurationGiven = false;
   std::string svgPath;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
@@ -159,6 +286,23 @@ int main(int argc, char** argv) {
         return 2;
       }
       format = wanted;
+    } else if (a == "--sparse") {
+      sparseOnly = true;
+    } else if (a == "--standard") {
+      if (i + 1 >= argc || !parseStandard(argv[i + 1], &standard)) {
+        std::fprintf(stderr, "debrief: --standard is acs or easa\n%s", kUsage);
+        return 2;
+      }
+      ++i;
+    } else if (a == "--min-duration") {
+      char* end = nullptr;
+      minDuration = i + 1 < argc ? std::strtod(argv[i + 1], &end) : -1;
+      if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(minDuration >= 0) || !std::isfinite(minDuration)) {
+        std::fprintf(stderr, "debrief: --min-duration takes a number of seconds, 0 or more\n%s", kUsage);
+        return 2;
+      }
+      minDurationGiven = true;
+      ++i;
     } else if (a == "--svg") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "debrief: --svg needs a file name\n%s", kUsage);
@@ -172,6 +316,10 @@ int main(int argc, char** argv) {
       args.push_back(a);
     }
   }
+  if (minDurationGiven && standard == Standard::None) {
+    std::fprintf(stderr, "debrief: --min-duration goes with --standard\n%s", kUsage);
+    return 2;
+  }
   if (args.empty() || args.size() > 2) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -184,15 +332,28 @@ int main(int argc, char** argv) {
   std::unique_ptr<IfrExerciseSet> set;
   std::unique_ptr<NavDatabase> database;
   std::string trackName;
-  bool trackThere = false;  // readable, looked at where the reader looked
+  std::string named;  // the record named on the command line, read before entering the folder
+  bool namedThere = false;
   bool allResolved = false;
+  if (args.size() == 2) {
+    trackName = args[1];
+    std::FILE* f = std::fopen(args[1].c_str(), "rb");
+    namedThere = f != nullptr;
+    if (f) {
+      char buf[65536];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) named.append(buf, n);
+      std::fclose(f);
+    }
+    if (!namedThere) {
+      std::fprintf(stderr, "debrief: no track file %s\n", trackName.c_str());
+      return 1;
+    }
+  }
+  const RecordKind kind = args.size() == 2 ? recordKindOf(named) : RecordKind::TrackFile;
   {
     StdoutToStderr messages;
-    if (args.size() == 2) {
-      trackName = args[1];
-      track = std::make_unique<TrackFile>(args[1].c_str());
-      trackThere = readable(track->fileName);
-    }
+    if (args.size() == 2 && kind == RecordKind::TrackFile) track = std::make_unique<TrackFile>(args[1].c_str());
     if (::chdir(simpath::resolve(args[0]).c_str()) != 0) {
       std::fprintf(stderr, "debrief: cannot enter the simulator folder %s\n", args[0].c_str());
       return 2;
@@ -200,32 +361,73 @@ int main(int argc, char** argv) {
     database = std::make_unique<NavDatabase>();
     set = std::make_unique<IfrExerciseSet>("DATA\\IFR_EXERCISES.xml");
     allResolved = set->resolve(database->vors, database->ndbs);
-    if (!track) {
+    if (args.size() == 1) {
       trackName = args[0] + "/" + simpath::resolve("data\\__ORVANDEL.dat");
       track = std::make_unique<TrackFile>("data\\__ORVANDEL.dat");
-      trackThere = readable(track->fileName);
+      namedThere = readable(track->fileName);
     }
-  }
-  if (!track->loaded) {
-    if (!trackThere) {
-      std::fprintf(stderr, "debrief: no track file %s\n", trackName.c_str());
-    } else {
-      std::fprintf(stderr, "debrief: %s is not a track the chart can draw (its last line is not a data line)\n",
-                   trackName.c_str());
-    }
-    return 1;
   }
 
   DebriefReport report;
-  report.trackName = trackName;
   report.title = set->name();
-  report.track = trackSamples(track->points, &report.skipped);
+  FlightRecord record;
+  if (kind == RecordKind::TrackFile) {
+    if (!track->loaded) {
+      if (!namedThere) {
+        std::fprintf(stderr, "debrief: no track file %s\n", trackName.c_str());
+      } else {
+        std::fprintf(stderr, "debrief: %s is not a track the chart can draw (its last line is not a data line)\n",
+                     trackName.c_str());
+      }
+      return 1;
+    }
+    record.samples = trackSamples(track->points, &record.skipped);
+    // The densest record of this flight: the bridge's full-rate record beside its archived copy.
+    if (!sparseOnly) {
+      // A track named on the command line was read before entering the folder.
+      std::string bytes = named;
+      if (args.size() == 1) readWholeFile(simpath::resolve(track->fileName), &bytes);
+      const std::string full = findFullRateRecord("", bytes);
+      FlightRecord dense;
+      std::string error;
+      if (!full.empty() && readWholeFile(full, &bytes) && readGpxRecord(bytes, &dense, &error)) {
+        if (!dense.note.empty()) std::fprintf(stderr, "debrief: %s %s\n", full.c_str(), dense.note.c_str());
+        report.source = ", the full-rate record (every fix) of " + trackName;
+        trackName = args[0] + "/" + full;
+        report.record = "full-rate";
+        report.sparse = false;
+        record = std::move(dense);
+      } else if (!full.empty()) {
+        std::fprintf(stderr, "debrief: the full-rate record %s cannot be read (%s); the track file is measured\n",
+                     full.c_str(), error.c_str());
+      }
+    }
+  } else {
+    std::string error;
+    const bool ok = kind == RecordKind::Gpx ? readGpxRecord(named, &record, &error) : readNmeaRecord(named, &record, &error);
+    if (!ok) {
+      std::fprintf(stderr, "debrief: %s: %s\n", trackName.c_str(), error.c_str());
+      return 1;
+    }
+    if (!record.note.empty()) std::fprintf(stderr, "debrief: %s %s\n", trackName.c_str(), record.note.c_str());
+    report.record = kind == RecordKind::Gpx ? "gpx" : "nmea";
+    // A record of every fix (a GPS log, the bridge's full-rate GPX) is not the sparse track.
+    report.sparse = false;
+  }
+  report.trackName = trackName;
+  report.hasUtc = record.hasUtc;
+  report.track = std::move(record.samples);
+  report.skipped = record.skipped;
   report.points = report.track.size();
   if (!report.track.empty()) {
     report.startS = report.track.front().t;
     report.endS = report.track.back().t;
   }
   report.exercises = debriefExercises(*set, report.track);
+  nameUnresolved(*set, database->vors, database->ndbs, &report.exercises);
+  report.standard = standard;
+  report.minDurationS = minDuration;
+  gradeExercises(&report.exercises, report.track, standard, minDuration);
   for (const ExerciseDebrief& d : report.exercises) allResolved = allResolved && d.resolved;
   if (set->count() == 0) std::fprintf(stderr, "debrief: no exercise in %s/DATA/IFR_EXERCISES.xml\n", args[0].c_str());
 

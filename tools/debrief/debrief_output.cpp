@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "flight_record.h"
+
 namespace {
 
 bool has(double v) { return v == v; }
@@ -96,28 +98,115 @@ std::string heading(const ExerciseDebrief& d) {
   return h;
 }
 
+// A leg time less certain than this is given only roughly, with the spacing of its points.
+constexpr double kVagueLegS = 10;
+
+// " +-4.5 s" after a time measured on the sparse track.
+std::string plusMinus(const DebriefReport& r, const Approach& a) {
+  if (!r.sparse || !has(a.uncertaintyS)) return "";
+  return " +-" + fmt("%.1f", a.uncertaintyS) + " s";
+}
+
+// A metric's words, unit and format for the table.
+struct MetricText {
+  const char* key;
+  const char* words;
+  const char* unit;
+  const char* format;
+};
+const MetricText kMetrics[] = {
+    {"altitude_ft", "altitude", "ft", "%+.0f"},         {"cross_track_nm", "cross-track", "NM", "%+.2f"},
+    {"angular_deg", "needle", "deg", "%+.1f"},          {"dme_error_nm", "DME error", "NM", "%+.2f"},
+    {"ground_speed_kt", "ground speed over IAS_MAX", "kt", "%+.0f"},
+};
+const MetricText& metricText(const std::string& key) {
+  for (const MetricText& m : kMetrics)
+    if (key == m.key) return m;
+  return kMetrics[0];
+}
+
+std::string utcSuffix(const DebriefReport& r, double t) {
+  if (!r.hasUtc) return "";
+  const std::string u = utcText(utcAt(r.track, t));
+  return u.empty() ? "" : " " + u;
+}
+
+std::string entryText(const HoldEntry& e) {
+  std::string t = std::string("flown ") + holdEntryName(e.flown);
+  if (e.recommended == HoldEntryKind::None) return t + "; recommended: - (no arrival over the fix to judge)";
+  t += std::string("; recommended ") + holdEntryName(e.recommended);
+  if (e.alternative != HoldEntryKind::None) t += std::string(" or ") + holdEntryName(e.alternative) + " (near their boundary)";
+  t += " (arrived on " + fmt("%.0f", wrap360(e.arrivalTrue)) + " true)";
+  return t;
+}
+
 void row(std::FILE* out, const char* label, const std::string& text) {
   std::fprintf(out, "  %-22s %s\n", label, text.c_str());
+}
+
+void writeGradeText(std::FILE* out, const DebriefReport& r, const ExerciseDebrief& d) {
+  const Grade& g = d.grade;
+  if (!g.graded) return;
+  if (has(g.referenceFt))
+    row(out, "altitude reference", fmt("%.0f", g.referenceFt) + " ft" +
+                                       (g.referenceFromFile ? std::string(" (ALT of the exercise)")
+                                                            : " (no ALT: the altitude at " + clock(g.referenceT) +
+                                                                  ", the first point that counts)"));
+  for (const std::string& n : g.notes) row(out, "not graded", n);
+  const std::string verdict = std::string(g.within ? "within" : "outside") + " (" + standardName(r.standard) + ")" +
+                              (g.exceedances.empty() ? std::string(": no exceedance")
+                                                     : ": " + std::to_string(g.exceedances.size()) +
+                                                           (g.exceedances.size() == 1 ? " exceedance" : " exceedances"));
+  row(out, "verdict", verdict);
+  for (const Exceedance& x : g.exceedances) {
+    const MetricText& m = metricText(x.metric);
+    row(out, m.words, clock(x.start) + utcSuffix(r, x.start) + " to " + clock(x.end) + utcSuffix(r, x.end) + " (" +
+                          fmt("%.1f", x.end - x.start) + " s), worst " + fmt(m.format, x.worst) + " " + m.unit +
+                          ", limit " + (x.metric == "ground_speed_kt" ? "+" : "+-") + fmt("%g", x.limit) + " " + m.unit);
+  }
 }
 
 }  // namespace
 
 void writeText(std::FILE* out, const DebriefReport& r) {
-  std::fprintf(out, "DEBRIEF of %s\n", r.trackName.c_str());
+  std::fprintf(out, "DEBRIEF of %s%s\n", r.trackName.c_str(), r.source.c_str());
   std::fprintf(out, "track: %zu points, %s to %s", r.points, clock(r.startS).c_str(), clock(r.endS).c_str());
-  if (r.skipped) std::fprintf(out, "; %zu points left out (not a position)", r.skipped);
+  if (r.hasUtc && !r.track.empty()) std::fprintf(out, ", from %s", utcText(r.track.front().utc).c_str());
+  if (r.skipped) std::fprintf(out, "; %zu points left out (no position or no time after the one before)", r.skipped);
   std::fprintf(out, "\nexercises: %s\n", r.title.c_str());
+  if (r.standard != Standard::None) {
+    const Tolerances t = tolerancesOf(r.standard);
+    std::fprintf(out, "standard: %s, %s: altitude +-%g ft", standardName(r.standard), standardSource(r.standard),
+                 t.altitudeFt);
+    if (t.vorDeg == t.ndbDeg) std::fprintf(out, ", course on a radio aid +-%g deg", t.vorDeg);
+    else std::fprintf(out, ", VOR needle +-%g deg, NDB bearing +-%g deg", t.vorDeg, t.ndbDeg);
+    if (has(t.userCrossNm)) std::fprintf(out, ", course to a user point +-%g NM", t.userCrossNm);
+    if (has(t.dmeNm)) std::fprintf(out, ", DME arc +-%g NM", t.dmeNm);
+    std::fprintf(out, ", hold ground speed (wind not removed) up to IAS_MAX +%g kt; exceedances of %g s or more\n",
+                 t.holdSpeedKt, r.minDurationS);
+  }
   for (const ExerciseDebrief& d : r.exercises) {
     std::fprintf(out, "\n%s\n", heading(d).c_str());
     if (!d.resolved) {
-      row(out, "not resolved", d.form == FormUnknown ? "unknown form: nothing is drawn for it"
-                                                     : "no geometry, not measured (the loader's message is on standard error)");
+      if (d.form == FormUnknown) {
+        row(out, "not resolved", "unknown form: nothing is drawn for it");
+      } else if (!d.unresolvedReason.empty()) {
+        row(out, "not resolved", d.unresolvedReason + "; not measured");
+        for (size_t k = 0; k < d.candidates.size(); ++k)
+          row(out, k == 0 ? "nearest candidates" : "", d.candidates[k]);
+        if (d.candidates.empty() && d.unresolvedReason.find(" is not in the ") != std::string::npos)
+          row(out, "nearest candidates", "none (no identifier or name like it in the table)");
+      } else {
+        row(out, "not resolved", "no geometry, not measured (the loader's message is on standard error)");
+      }
       continue;
     }
-    const std::string closest =
-        d.closest.valid() ? fmt("%.2f", d.closest.nm) + " NM at " + clock(d.closest.t) : std::string("- (no track)");
+    const std::string closest = d.closest.valid()
+                                    ? fmt("%.2f", d.closest.nm) + " NM at " + clock(d.closest.t) + plusMinus(r, d.closest)
+                                    : std::string("- (no track)");
     if (!d.flown) {
       row(out, "NOT FLOWN", "closest approach " + closest);
+      if (d.grade.graded) row(out, "verdict", std::string("outside (") + standardName(r.standard) + "): not flown");
       continue;
     }
     row(out, "closest approach", closest);
@@ -129,20 +218,34 @@ void writeText(std::FILE* out, const DebriefReport& r) {
       const HoldResult& h = d.holdResult;
       std::string times;
       for (const FixCrossing& c : h.crossings) times += (times.empty() ? "" : ", ") + fmt("%.1f s", c.t);
+      row(out, "entry", entryText(h.entry));
       row(out, "laps", std::to_string(h.laps.size()) + " (" + std::to_string(h.crossings.size()) + " fix crossings" +
                            (times.empty() ? "" : ": " + times) + ")");
       for (size_t j = 0; j < h.laps.size(); ++j) {
         const Lap& lap = h.laps[j];
         const std::string name = "lap " + std::to_string(j + 1);
         std::string text;
-        if (has(lap.inboundLegS)) {
-          text = "inbound leg " + fmt("%.1f", lap.inboundLegS) + " s (TRI " + fmt("%.0f", d.legTimeS) + " s, " +
-                 fmt("%+.1f", lap.inboundLegS - d.legTimeS) + " s), " + crossText(lap.crossTrack);
+        if (has(lap.inboundLegS) && r.sparse && lap.inboundLegUncertaintyS > kVagueLegS) {
+          text = "inbound leg about " + fmt("%.0f", lap.inboundLegS) + " s (points " + fmt("%.0f", lap.legSpacingS) +
+                 " s apart; TRI " + fmt("%.0f", d.legTimeS) + " s), " + crossText(lap.crossTrack);
+        } else if (has(lap.inboundLegS)) {
+          text = "inbound leg " + fmt("%.1f", lap.inboundLegS) + " s" +
+                 (r.sparse ? " +-" + fmt("%.1f", lap.inboundLegUncertaintyS) + " s" : std::string()) + " (TRI " +
+                 fmt("%.0f", d.legTimeS) + " s, " + fmt("%+.1f", lap.inboundLegS - d.legTimeS) + " s), " +
+                 crossText(lap.crossTrack);
         } else {
           text = "inbound leg - (never within 10 deg of the inbound course after the turn)";
         }
         text += ", excursion " + fmt("%.2f", lap.excursionNm) + " NM";
         row(out, name.c_str(), text);
+        std::string advice;
+        if (has(lap.outboundAdviceS))
+          advice = "outbound " + fmt("%.0f", lap.outboundS) + " s: fly " + fmt("%.0f", lap.outboundAdviceS) +
+                   " s outbound for a " + fmt("%.0f", d.legTimeS) + " s inbound leg";
+        if (has(lap.meanCrossNm))
+          advice += (advice.empty() ? "" : "; ") + std::string("set ") + (lap.meanCrossNm >= 0 ? "right" : "left") +
+                    " of course by the wind (mean cross-track " + fmt("%.2f", std::fabs(lap.meanCrossNm)) + " NM)";
+        if (!advice.empty()) row(out, ("lap " + std::to_string(j + 1) + " advice").c_str(), advice);
       }
       row(out, "excursion", has(h.excursionNm) ? fmt("%.2f", h.excursionNm) + " NM beyond the racetrack, non-holding side"
                                                : std::string("- (no lap)"));
@@ -156,9 +259,10 @@ void writeText(std::FILE* out, const DebriefReport& r) {
       row(out, "DME error", stats + "; outside +-1 NM " + fmt("%.1f", d.outsideS) + " s");
       for (const WaypointResult& w : d.waypoints) {
         const std::string name = "#" + std::to_string(w.index) + " on " + bearing(w.bearingMag);
-        row(out, name.c_str(), fmt("%.2f", w.closest.nm) + " NM at " + clock(w.closest.t));
+        row(out, name.c_str(), fmt("%.2f", w.closest.nm) + " NM at " + clock(w.closest.t) + plusMinus(r, w.closest));
       }
     }
+    writeGradeText(out, r, d);
   }
 }
 
@@ -212,24 +316,65 @@ std::string jsonString(const std::string& s) {
 
 std::string jsonNumber(double v, const char* format) { return has(v) && std::isfinite(v) ? fmt(format, v) : "null"; }
 
-// {"max": X, "rms": X} and any further members.
+// {"max": X, "rms": X} and any further members; max with its sign.
 std::string jsonStat(const Stat& s, const char* format, const std::string& more = "") {
-  return "{\"max\": " + jsonNumber(s.maxAbs, format) + ", \"rms\": " + jsonNumber(s.rms, format) + more + "}";
+  return "{\"max\": " + jsonNumber(s.extreme, format) + ", \"rms\": " + jsonNumber(s.rms, format) + more + "}";
+}
+
+// ", \"NAME_s\": T, \"NAME_uncertainty_s\": U, \"NAME_utc\": \"...\"": an elapsed time,
+// how far it may be off, and its UTC time when the record has real times.
+std::string jsonTime(const DebriefReport& r, const std::string& name, double t, double uncertainty) {
+  std::string out = ", \"" + name + "_s\": " + jsonNumber(t, "%.2f") + ", \"" + name +
+                    "_uncertainty_s\": " + jsonNumber(uncertainty, "%.2f");
+  if (r.hasUtc) {
+    const std::string u = utcText(utcAt(r.track, t));
+    out += ", \"" + name + "_utc\": " + (u.empty() ? std::string("null") : jsonString(u));
+  }
+  return out;
+}
+
+// The verdict and exceedances, with what the altitude was graded against.
+std::string jsonGrade(const DebriefReport& r, const ExerciseDebrief& d) {
+  const Grade& g = d.grade;
+  if (!g.graded) return "";
+  std::string e = std::string(", \"verdict\": \"") + (g.within ? "within" : "outside") + "\"";
+  if (!d.flown) return e;
+  e += ", \"altitude_reference_ft\": " + jsonNumber(g.referenceFt, "%.1f") + ", \"altitude_reference\": \"" +
+       (g.referenceFromFile ? "ALT" : "first point") + "\", \"exceedances\": [";
+  for (size_t k = 0; k < g.exceedances.size(); ++k) {
+    const Exceedance& x = g.exceedances[k];
+    e += std::string(k ? ", " : "") + "{\"metric\": \"" + x.metric + "\", \"start_s\": " + jsonNumber(x.start, "%.2f");
+    if (r.hasUtc) e += ", \"start_utc\": " + jsonString(utcText(utcAt(r.track, x.start)));
+    e += ", \"end_s\": " + jsonNumber(x.end, "%.2f");
+    if (r.hasUtc) e += ", \"end_utc\": " + jsonString(utcText(utcAt(r.track, x.end)));
+    e += ", \"worst\": " + jsonNumber(x.worst, "%.3f") + ", \"limit\": " + jsonNumber(x.limit, "%g") + "}";
+  }
+  return e + "]";
 }
 
 }  // namespace
 
 void writeJson(std::FILE* out, const DebriefReport& r) {
-  std::fprintf(out, "{\"track\": %s, \"exercises\": [", jsonString(r.trackName).c_str());
+  std::fprintf(out, "{\"track\": %s, \"record\": %s", jsonString(r.trackName).c_str(), jsonString(r.record).c_str());
+  if (r.hasUtc && !r.track.empty()) std::fprintf(out, ", \"start_utc\": %s", jsonString(utcText(r.track.front().utc)).c_str());
+  if (r.standard != Standard::None) std::fprintf(out, ", \"standard\": %s", jsonString(standardName(r.standard)).c_str());
+  std::fprintf(out, ", \"exercises\": [");
   for (size_t i = 0; i < r.exercises.size(); ++i) {
     const ExerciseDebrief& d = r.exercises[i];
     std::string e = "{\"index\": " + std::to_string(d.index) + ", \"form\": " + jsonString(formCode(d.form)) +
                     ", \"navaid\": " + jsonString(d.navaidId);
     if (!d.resolved) {
-      e += ", \"resolved\": false}";
+      e += ", \"resolved\": false";
+      if (!d.unresolvedReason.empty()) e += ", \"reason\": " + jsonString(d.unresolvedReason);
+      if (!d.candidates.empty()) {
+        e += ", \"candidates\": [";
+        for (size_t k = 0; k < d.candidates.size(); ++k) e += (k ? ", " : "") + jsonString(d.candidates[k]);
+        e += "]";
+      }
+      e += "}";
     } else {
       e += std::string(", \"flown\": ") + (d.flown ? "true" : "false") + ", \"closest_nm\": " +
-           jsonNumber(d.closest.nm, "%.3f") + ", \"closest_time_s\": " + jsonNumber(d.closest.t, "%.2f");
+           jsonNumber(d.closest.nm, "%.3f") + jsonTime(r, "closest_time", d.closest.t, d.closest.uncertaintyS);
       if (d.flown) {
         if (d.form == FormLine || d.form == FormHipp)
           e += ", \"cross_track_nm\": " + jsonStat(d.crossTrack, "%.3f") + ", \"angular_deg\": " +
@@ -240,18 +385,32 @@ void writeJson(std::FILE* out, const DebriefReport& r) {
           for (size_t k = 0; k < d.waypoints.size(); ++k)
             e += std::string(k ? ", " : "") + "{\"index\": " + std::to_string(d.waypoints[k].index) +
                  ", \"closest_nm\": " + jsonNumber(d.waypoints[k].closest.nm, "%.3f") +
-                 ", \"closest_time_s\": " + jsonNumber(d.waypoints[k].closest.t, "%.2f") + "}";
+                 jsonTime(r, "closest_time", d.waypoints[k].closest.t, d.waypoints[k].closest.uncertaintyS) + "}";
           e += "]";
         }
         if (d.form == FormHipp) {
           e += ", \"laps\": [";
-          for (size_t k = 0; k < d.holdResult.laps.size(); ++k)
-            e += std::string(k ? ", " : "") + "{\"inbound_leg_s\": " +
-                 jsonNumber(d.holdResult.laps[k].inboundLegS, "%.2f") + "}";
+          for (size_t k = 0; k < d.holdResult.laps.size(); ++k) {
+            const Lap& lap = d.holdResult.laps[k];
+            e += std::string(k ? ", " : "") + "{\"inbound_leg_s\": " + jsonNumber(lap.inboundLegS, "%.2f") +
+                 ", \"inbound_leg_uncertainty_s\": " + jsonNumber(lap.inboundLegUncertaintyS, "%.2f") +
+                 jsonTime(r, "fix_time", lap.fixTime, lap.fixUncertaintyS) +
+                 jsonTime(r, "roll_out", lap.rollOut, lap.rollOutUncertaintyS) +
+                 ", \"cross_track_nm\": " + jsonStat(lap.crossTrack, "%.3f") +
+                 ", \"excursion_nm\": " + jsonNumber(lap.excursionNm, "%.3f") +
+                 ", \"outbound_s\": " + jsonNumber(lap.outboundS, "%.2f") +
+                 ", \"outbound_advice_s\": " + jsonNumber(lap.outboundAdviceS, "%.2f") +
+                 ", \"mean_cross_track_nm\": " + jsonNumber(lap.meanCrossNm, "%.3f") + "}";
+          }
           e += "], \"excursion_nm\": " + jsonNumber(d.holdResult.excursionNm, "%.3f");
+          const HoldEntry& en = d.holdResult.entry;
+          e += std::string(", \"entry\": {\"flown\": \"") + holdEntryName(en.flown) + "\", \"recommended\": \"" +
+               holdEntryName(en.recommended) + "\"";
+          if (en.alternative != HoldEntryKind::None) e += std::string(", \"also_right\": \"") + holdEntryName(en.alternative) + "\"";
+          e += ", \"arrival_course_true\": " + jsonNumber(en.arrivalTrue, "%.1f") + "}";
         }
       }
-      e += "}";
+      e += jsonGrade(r, d) + "}";
     }
     std::fprintf(out, "%s\n  %s", i ? "," : "", e.c_str());
   }
@@ -274,37 +433,76 @@ std::string csvField(const std::string& s) {
 }  // namespace
 
 void writeCsv(std::FILE* out, const DebriefReport& r) {
-  std::fprintf(out, "index,form,navaid,metric,value\n");
+  // With a standard, each exceedance is one row: its metric, the worst value, and
+  // start, end and limit in columns of their own (empty on the other rows).
+  const bool graded = r.standard != Standard::None;
+  const std::string blank = !graded ? "" : r.hasUtc ? ",,,,," : ",,,";
+  std::fprintf(out, "index,form,navaid,metric,value%s\n",
+               !graded ? "" : r.hasUtc ? ",start_s,end_s,limit,start_utc,end_utc" : ",start_s,end_s,limit");
   for (const ExerciseDebrief& d : r.exercises) {
     const std::string lead = std::to_string(d.index) + "," + formCode(d.form) + "," + csvField(d.navaidId) + ",";
+    auto line = [&](const std::string& metric, const std::string& value) {
+      std::fprintf(out, "%s%s,%s%s\n", lead.c_str(), metric.c_str(), value.c_str(), blank.c_str());
+    };
     auto put = [&](const std::string& metric, double v, const char* format) {
-      std::fprintf(out, "%s%s,%s\n", lead.c_str(), metric.c_str(), has(v) && std::isfinite(v) ? fmt(format, v).c_str() : "");
+      line(metric, has(v) && std::isfinite(v) ? fmt(format, v) : "");
+    };
+    // An elapsed time, its uncertainty and its UTC time when the record has one.
+    auto putTime = [&](const std::string& metric, double t, double uncertainty) {
+      put(metric + "_s", t, "%.2f");
+      put(metric + "_uncertainty_s", uncertainty, "%.2f");
+      if (r.hasUtc) line(metric + "_utc", utcText(utcAt(r.track, t)));
     };
     put("resolved", d.resolved ? 1 : 0, "%.0f");
     if (!d.resolved) continue;
     put("flown", d.flown ? 1 : 0, "%.0f");
     put("closest_nm", d.closest.nm, "%.3f");
-    put("closest_time_s", d.closest.t, "%.2f");
+    putTime("closest_time", d.closest.t, d.closest.uncertaintyS);
+    if (d.grade.graded) {
+      line("verdict", d.grade.within ? "within" : "outside");
+      if (d.flown) put("altitude_reference_ft", d.grade.referenceFt, "%.1f");
+      for (const Exceedance& x : d.grade.exceedances) {
+        std::fprintf(out, "%sexceedance.%s,%s,%s,%s,%s", lead.c_str(), x.metric.c_str(), fmt("%.3f", x.worst).c_str(),
+                     fmt("%.2f", x.start).c_str(), fmt("%.2f", x.end).c_str(), fmt("%g", x.limit).c_str());
+        if (r.hasUtc)
+          std::fprintf(out, ",%s,%s", utcText(utcAt(r.track, x.start)).c_str(), utcText(utcAt(r.track, x.end)).c_str());
+        std::fprintf(out, "\n");
+      }
+    }
     if (!d.flown) continue;
     if (d.form == FormLine || d.form == FormHipp) {
-      put("cross_track_max_nm", d.crossTrack.maxAbs, "%.3f");
+      put("cross_track_max_nm", d.crossTrack.extreme, "%.3f");
       put("cross_track_rms_nm", d.crossTrack.rms, "%.3f");
-      put("angular_max_deg", d.angular.maxAbs, "%.2f");
+      put("angular_max_deg", d.angular.extreme, "%.2f");
       put("angular_rms_deg", d.angular.rms, "%.2f");
     }
     if (d.form == FormAdme) {
-      put("dme_error_max_nm", d.dmeError.maxAbs, "%.3f");
+      put("dme_error_max_nm", d.dmeError.extreme, "%.3f");
       put("dme_error_rms_nm", d.dmeError.rms, "%.3f");
       put("dme_error_outside_s", d.outsideS, "%.2f");
       for (const WaypointResult& w : d.waypoints) {
         put("entry" + std::to_string(w.index) + ".closest_nm", w.closest.nm, "%.3f");
-        put("entry" + std::to_string(w.index) + ".closest_time_s", w.closest.t, "%.2f");
+        putTime("entry" + std::to_string(w.index) + ".closest_time", w.closest.t, w.closest.uncertaintyS);
       }
     }
     if (d.form == FormHipp) {
       put("laps", static_cast<double>(d.holdResult.laps.size()), "%.0f");
-      for (size_t k = 0; k < d.holdResult.laps.size(); ++k)
-        put("lap" + std::to_string(k + 1) + ".inbound_leg_s", d.holdResult.laps[k].inboundLegS, "%.2f");
+      for (size_t k = 0; k < d.holdResult.laps.size(); ++k) {
+        const Lap& lap = d.holdResult.laps[k];
+        const std::string n = "lap" + std::to_string(k + 1) + ".";
+        put(n + "inbound_leg_s", lap.inboundLegS, "%.2f");
+        put(n + "inbound_leg_uncertainty_s", lap.inboundLegUncertaintyS, "%.2f");
+        putTime(n + "fix_time", lap.fixTime, lap.fixUncertaintyS);
+        putTime(n + "roll_out", lap.rollOut, lap.rollOutUncertaintyS);
+        put(n + "cross_track_max_nm", lap.crossTrack.extreme, "%.3f");
+        put(n + "cross_track_rms_nm", lap.crossTrack.rms, "%.3f");
+        put(n + "excursion_nm", lap.excursionNm, "%.3f");
+        put(n + "outbound_s", lap.outboundS, "%.2f");
+        put(n + "outbound_advice_s", lap.outboundAdviceS, "%.2f");
+        put(n + "mean_cross_track_nm", lap.meanCrossNm, "%.3f");
+      }
+      line("entry.flown", holdEntryName(d.holdResult.entry.flown));
+      line("entry.recommended", holdEntryName(d.holdResult.entry.recommended));
       put("excursion_nm", d.holdResult.excursionNm, "%.3f");
     }
   }
@@ -332,6 +530,8 @@ struct Panel {
     std::string label;
   };
   std::vector<Span> spans;  // shaded stretches of time (a lap's inbound leg)
+  std::vector<Span> alarms;  // exceedances, shaded red
+  bool fit = false;          // the vertical range fits the values and the band (altitude)
 };
 
 std::string xml(const std::string& s) {
@@ -376,6 +576,15 @@ void drawPanel(std::FILE* out, double top, const Panel& p, double t0, double t1)
         lo = std::min(lo, v.second * 1.1);
       }
   if (p.symmetric) hi = std::max(hi, -lo), lo = -hi;
+  if (p.fit) {
+    lo = p.bandLo, hi = p.bandHi;
+    for (const Series& s : p.series)
+      for (const auto& run : s.runs)
+        for (const auto& v : run)
+          if (std::isfinite(v.second)) lo = std::min(lo, v.second), hi = std::max(hi, v.second);
+    const double margin = std::max(20.0, 0.1 * (hi - lo));
+    lo -= margin, hi += margin;
+  }
   const double ystep = niceStep(hi - lo, 6);
   hi = std::ceil(hi / ystep - 1e-9) * ystep;
   lo = std::floor(lo / ystep + 1e-9) * ystep;
@@ -408,6 +617,12 @@ void drawPanel(std::FILE* out, double top, const Panel& p, double t0, double t1)
                  y0, b - a, y1 - y0);
     std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"#6a3d9a\">%s</text>\n", b - 3, y1 - 22,
                  xml(sp.label).c_str());
+  }
+  for (const Panel::Span& sp : p.alarms) {
+    const double a = X(std::max(t0, sp.t0)), b = X(std::min(t1, sp.t1));
+    if (!(b > a)) continue;
+    std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#f08080\" opacity=\"0.45\">"
+                 "<title>%s</title></rect>\n", a, y0, b - a, y1 - y0, xml(sp.label).c_str());
   }
   for (const auto& m : p.marks) {
     if (m.first < t0 || m.first > t1) continue;
@@ -443,13 +658,13 @@ void drawPanel(std::FILE* out, double top, const Panel& p, double t0, double t1)
                y1 + 31);
 }
 
-std::vector<Panel> panelsOf(const ExerciseDebrief& d, const std::vector<TrackSample>& track) {
+std::vector<Panel> panelsOf(const ExerciseDebrief& d, const std::vector<TrackSample>& track, Standard standard) {
   std::vector<Panel> panels;
   if (!d.resolved || !d.flown) return panels;
   static const char* const kColours[] = {"#1f5fb4", "#d0671a"};
   if (d.form == FormLine || d.form == FormHipp) {
-    Panel cross{"cross-track (NM), right +", -kCrossTrackBandNm, kCrossTrackBandNm, true, {}, {}, {}};
-    Panel angular{"angular deviation (deg)", -kAngularBandDeg, kAngularBandDeg, true, {}, {}, {}};
+    Panel cross{"cross-track (NM), right +", -kCrossTrackBandNm, kCrossTrackBandNm, true, {}, {}, {}, {}, false};
+    Panel angular{"angular deviation (deg)", -kAngularBandDeg, kAngularBandDeg, true, {}, {}, {}, {}, false};
     for (size_t i = 0; i < d.lines.size(); ++i) {
       const LineResult& l = d.lines[i];
       Series c{l.label, kColours[i % 2], {}}, a{l.label, kColours[i % 2], {}};
@@ -473,7 +688,7 @@ std::vector<Panel> panelsOf(const ExerciseDebrief& d, const std::vector<TrackSam
     panels.push_back(cross);
     panels.push_back(angular);
   } else if (d.form == FormAdme) {
-    Panel dme{"DME error (NM), outside +", -kDmeBandNm, kDmeBandNm, true, {}, {}, {}};
+    Panel dme{"DME error (NM), outside +", -kDmeBandNm, kDmeBandNm, true, {}, {}, {}, {}, false};
     Series s{"distance - " + fmt("%.1f", d.arc.radiusNm) + " NM", kColours[0], {}};
     addRuns(s, d.arcPoints, [](const ArcSample& a) { return a.errorNm; });
     dme.series.push_back(s);
@@ -489,29 +704,55 @@ std::vector<Panel> panelsOf(const ExerciseDebrief& d, const std::vector<TrackSam
       const double nm = geoDistanceNm(track[i].pos, d.waypoints[0].pos);
       if (nm <= kFlownWithinNm) near.push_back({i, track[i].t, nm});
     }
-    Panel dist{"distance to the waypoint (NM)", 0, kCrossTrackBandNm, false, {}, {}, {}};
+    Panel dist{"distance to the waypoint (NM)", 0, kCrossTrackBandNm, false, {}, {}, {}, {}, false};
     Series s{"distance", kColours[0], {}};
     addRuns(s, near, [](const Near& n) { return n.nm; });
     dist.series.push_back(s);
     dist.marks.push_back({d.closest.t, "closest " + fmt("%.2f", d.closest.nm) + " NM"});
     panels.push_back(dist);
   }
+  const Grade& g = d.grade;
+  if (g.graded && has(g.referenceFt) && !panels.empty()) {
+    const double tol = tolerancesOf(standard).altitudeFt;
+    Panel alt{"altitude (ft)", g.referenceFt - tol, g.referenceFt + tol, false, {}, {}, {}, {}, true};
+    Series a{"altitude", kColours[0], {}};
+    for (const auto& run : g.altitude) {
+      a.runs.emplace_back();
+      for (const TimedValue& v : run) a.runs.back().push_back({v.t, v.v});
+    }
+    Series ref{"reference " + fmt("%.0f", g.referenceFt) + " ft", "#555", {{{g.windowStart, g.referenceFt}, {g.windowEnd, g.referenceFt}}}};
+    alt.series.push_back(ref);
+    alt.series.push_back(a);
+    panels.push_back(alt);
+  }
+  for (const Exceedance& x : g.exceedances)
+    for (Panel& p : panels)
+      p.alarms.push_back({x.start, x.end, x.metric + " " + fmt("%+.1f", x.worst) + " (limit " + fmt("%g", x.limit) + ")"});
   return panels;
 }
 
-// Time span of what a panel shows.
-bool spanOf(const std::vector<Panel>& panels, double* t0, double* t1) {
+// Time span of what a panel shows: the whole track and every event marked or
+// shaded, so no lap is cut off. False when no point counts for the exercise.
+bool spanOf(const std::vector<Panel>& panels, const DebriefReport& r, double* t0, double* t1) {
   bool any = false;
-  for (const Panel& p : panels)
+  auto cover = [&](double t) {
+    if (!std::isfinite(t)) return;
+    *t0 = std::min(*t0, t);
+    *t1 = std::max(*t1, t);
+  };
+  *t0 = HUGE_VAL, *t1 = -HUGE_VAL;
+  for (const Panel& p : panels) {
     for (const Series& s : p.series)
       for (const auto& run : s.runs)
         for (const auto& v : run) {
-          if (!any) *t0 = *t1 = v.first;
-          *t0 = std::min(*t0, v.first);
-          *t1 = std::max(*t1, v.first);
+          cover(v.first);
           any = true;
         }
+    for (const auto& m : p.marks) cover(m.first);
+    for (const Panel::Span& sp : p.spans) cover(sp.t0), cover(sp.t1);
+  }
   if (!any) return false;
+  if (!r.track.empty()) cover(r.track.front().t), cover(r.track.back().t);
   const double pad = std::max(5.0, 0.02 * (*t1 - *t0));
   *t0 -= pad;
   *t1 += pad;
@@ -531,12 +772,12 @@ void writeSvg(std::FILE* out, const DebriefReport& r) {
   for (const ExerciseDebrief& d : r.exercises) {
     Block b;
     b.head = heading(d);
-    b.panels = panelsOf(d, r.track);
+    b.panels = panelsOf(d, r.track, r.standard);
     if (!d.resolved) {
       b.note = "not resolved: no geometry, not measured";
     } else if (!d.flown) {
       b.note = "not flown: closest approach " + fmt("%.2f", d.closest.nm) + " NM at " + clock(d.closest.t);
-    } else if (!spanOf(b.panels, &b.t0, &b.t1)) {
+    } else if (!spanOf(b.panels, r, &b.t0, &b.t1)) {
       b.note = "flown (closest approach " + fmt("%.2f", d.closest.nm) + " NM at " + clock(d.closest.t) +
                "), but no track point counts for it";
       b.panels.clear();
@@ -552,8 +793,9 @@ void writeSvg(std::FILE* out, const DebriefReport& r) {
   std::fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#f7f7f4\"/>\n");
   std::fprintf(out, "<text x=\"10\" y=\"22\" font-size=\"16\" font-weight=\"bold\">DEBRIEF of %s</text>\n",
                xml(r.trackName).c_str());
-  std::fprintf(out, "<text x=\"10\" y=\"40\">%s; green: tolerance (+-1 NM, +-5 deg, +-1 NM DME)</text>\n",
-               xml(r.title).c_str());
+  std::fprintf(out, "<text x=\"10\" y=\"40\">%s; green: tolerance (+-1 NM, +-5 deg, +-1 NM DME%s)%s</text>\n",
+               xml(r.title).c_str(), r.standard != Standard::None ? "; altitude +-100 ft" : "",
+               r.standard != Standard::None ? (std::string("; red: beyond ") + standardName(r.standard)).c_str() : "");
   double y = 50;
   for (const Block& b : blocks) {
     std::fprintf(out, "<text x=\"10\" y=\"%.1f\" font-size=\"14\" font-weight=\"bold\">%s</text>\n", y + 22,

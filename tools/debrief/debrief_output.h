@@ -8,9 +8,16 @@
 #include <vector>
 
 #include "debrief.h"
+#include "debrief_grade.h"
 
 struct DebriefReport {
-  std::string trackName;  // the track file as named to the program
+  std::string trackName;  // the record measured, as named to the program
+  std::string source;     // how it was chosen, for the header: " (the full-rate record of ...)"
+  std::string record = "track";  // "track" (the plug-in's track file), "full-rate", "gpx" or "nmea"
+  bool sparse = true;     // the plug-in's sparse track: times are printed with their uncertainty
+  bool hasUtc = false;    // the samples carry real UTC times
+  Standard standard = Standard::None;  // with --standard: verdicts and exceedances
+  double minDurationS = kMinExceedanceS;
   std::string title;      // the exercise set's title
   size_t points = 0;      // track points measured
   size_t skipped = 0;     // track points that could not be placed

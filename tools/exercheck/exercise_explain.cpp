@@ -137,6 +137,9 @@ std::string explainExercises(const CheckedFile& file) {
         out += head + "form " + checktext::quoted(r.raw.formType) + " is not known: nothing is drawn or reported\n";
         break;
     }
+    if (r.keys[KeyAlt].found && e.kind != UnknownKind)
+      out += format("  altitude         ALT %s ft: the reference the debrief grades against (not drawn)\n",
+                    checktext::number(r.raw.altitude).c_str());
     if (!file.drawn[r.firstEntry] && e.kind != UnknownKind) {
       std::string why;
       if (file.firstFailure >= r.firstEntry && file.firstFailure <= r.lastEntry)
