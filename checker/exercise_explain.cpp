@@ -1,11 +1,11 @@
-#include "exercise_explain.h"
+#include "checker/exercise_explain.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
-#include "check_text.h"
-#include "great_circle.h"
+#include "checker/check_text.h"
+#include "geodata/great_circle.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "exercise_check.h"
+#include "checker/exercise_check.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +11,9 @@
 #include <set>
 #include <string_view>
 
-#include "check_text.h"
-#include "great_circle.h"
+#include "checker/check_text.h"
+#include "common/utf8.h"
+#include "geodata/great_circle.h"
 
 using checktext::number;
 using checktext::quoted;
@@ -823,7 +824,7 @@ class Checker {
           advice = "; it is in the " + std::string(close[0].type) + " table: write TYPE " + close[0].type;
         else if (hasOuterBlank(raw.navaidId) || hasOuterBlank(raw.navaidName))
           advice = "; the viewer does not trim the blank or line break around the text";
-        else if (checktext::isUtf8(raw.navaidName) && toLatinName(raw.navaidName) == tableName)
+        else if (utf8::isValid(raw.navaidName) && toLatinName(raw.navaidName) == tableName)
           advice = "; the file holds the name in UTF-8 but the table in Latin-1: save the file as ISO-8859-1";
         else
           advice = "; the viewer compares identifier and name exactly, case included";
