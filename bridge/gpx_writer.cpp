@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "utf8.h"
+
 namespace {
 
 bool leapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -49,19 +51,6 @@ bool digits(const std::string& s, size_t at, size_t count, int* value) {
   }
   *value = v;
   return true;
-}
-
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
-size_t utf8Length(const std::string& s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-  if (c >= 0xF5 || n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  const unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
-    return 0;  // overlong forms, surrogates, beyond U+10FFFF
-  return n;
 }
 
 }  // namespace
@@ -145,20 +134,10 @@ std::string formatIsoTime(const UtcTime& t) {
 
 
 std::string xmlText(const std::string& text) {
+  // A byte that starts no UTF-8 character becomes '?': the document stays well-formed.
   std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      size_t n = utf8Length(text, i);
-      if (n) {
-        out.append(text, i, n);
-        i += n;
-      } else {
-        out += '?';
-        ++i;
-      }
-      continue;
-    }
+  for (const char ch : utf8::repaired(text, "?")) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -166,9 +145,8 @@ std::string xmlText(const std::string& text) {
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
       default:
-        if (c >= 0x20 || c == '\t') out += static_cast<char>(c);
+        if (c >= 0x20 || c == '\t') out += ch;
     }
-    ++i;
   }
   return out;
 }

@@ -41,11 +41,11 @@ int runStatus(const std::string& command) {
 }  // namespace
 
 TEST(NavconvText, NamesVariationsAndLongitudes) {
-  EXPECT_EQ(toLatin1("Z\xC3\xBCrich"), "Z\xFCrich");      // UTF-8 ü
-  EXPECT_EQ(toLatin1("Z\xFCrich"), "Z\xFCrich");          // already Latin-1
-  EXPECT_EQ(toLatin1("\xC5\x81\xC3\xB3\x64\xC5\xBA"), "L\xF3\x64z");  // Łódź: ł and ź folded
-  EXPECT_EQ(toLatin1("\xE6\x9D\xB1\xE4\xBA\xAC"), "??");  // letters with no Latin-1 form
-  EXPECT_EQ(toLatin1("\xC0\xAF"), "\xC0\xAF");            // overlong: not UTF-8, kept as bytes
+  EXPECT_EQ(utf8::toLatin1("Z\xC3\xBCrich"), "Z\xFCrich");      // UTF-8 ü
+  EXPECT_EQ(utf8::toLatin1("Z\xFCrich"), "Z\xFCrich");          // already Latin-1
+  EXPECT_EQ(utf8::toLatin1("\xC5\x81\xC3\xB3\x64\xC5\xBA"), "L\xF3\x64z");  // Łódź: ł and ź folded
+  EXPECT_EQ(utf8::toLatin1("\xE6\x9D\xB1\xE4\xBA\xAC"), "??");  // letters with no Latin-1 form
+  EXPECT_EQ(utf8::toLatin1("\xC0\xAF"), "\xC0\xAF");            // overlong: not UTF-8, kept as bytes
 
   EXPECT_NEAR(normalizeVariation(356.7), -3.3, 1e-9);
   EXPECT_NEAR(normalizeVariation(3.3), 3.3, 1e-12);

@@ -10,6 +10,7 @@
 
 #include "exercise_check.h"
 #include "exercise_explain.h"
+#include "utf8.h"
 #endif
 
 namespace {
@@ -87,6 +88,10 @@ std::string fuzzExercises(const uint8_t* data, size_t size) {
   for (const Diagnostic& d : checkExercises(checked))
     if (d.line < 0 || d.line > lines || d.message.empty()) return "diagnostic outside the file or empty";
   explainExercises(checked);
+  // The UTF-8 helper the checker's texts go through, on the same bytes.
+  if (!utf8::isValid(utf8::repaired(text, "?")) || !utf8::isValid(utf8::fromLatin1(text)))
+    return "the UTF-8 helper made text that is not UTF-8";
+  if (utf8::toLatin1(text).size() > text.size()) return "a Latin-1 text longer than its UTF-8";
 #endif
   return "";
 }

@@ -5,11 +5,15 @@ folder includes only its own headers and those of the folders below it,
     viewer -> chart -> exercises -> geodata -> xmlconfig, common
     plugin -> common   (the plug-in shares nothing with the viewer but the track file)
     bridge -> exercises, geodata, xmlconfig, common, and the plug-in's host interface
+    checker -> exercises, geodata, xmlconfig, common
+    tools/exercheck -> checker, exercises, geodata, xmlconfig, common
 
-and the GL-free cores (common, xmlconfig, geodata, the exercise core) include no
-OpenGL, GLUT or PLIB header. A quoted include is resolved the way the compiler
-would: next to the file, then in the folders the file's library may see. Prints one
-line per breach and exits 1 when there is any."""
+and the GL-free cores (common, xmlconfig, geodata, the exercise core, the bridge,
+the checker) include no OpenGL, GLUT or PLIB header. A quoted include is resolved
+the way the compiler would: next to the file, then in the folders the file's
+library may see; "folder/name.h" must be a header of that folder. In the folders
+that name the folder of every include (QUALIFIED), a bare "name.h" is a breach
+too. Prints one line per breach and exits 1 when there is any."""
 import os
 import re
 import sys
@@ -23,10 +27,14 @@ ALLOWED = {
     "viewer": ["viewer", "chart", "exercises", "geodata", "xmlconfig", "common"],
     "plugin": ["plugin", "common"],
     "bridge": ["bridge", "exercises", "geodata", "xmlconfig", "common", "plugin"],
+    "checker": ["checker", "exercises", "geodata", "xmlconfig", "common"],
+    "tools/exercheck": ["checker", "exercises", "geodata", "xmlconfig", "common"],
 }
+# Folders whose includes name the header's folder ("geodata/nav_database.h").
+QUALIFIED = {"checker", "tools/exercheck"}
 # Files of a GL-free folder that are its GL layer (built into a library of their own).
 GL_LAYER = {"exercises/exercise_draw.h", "exercises/exercise_draw.cpp"}
-GL_FREE = ["common", "xmlconfig", "geodata", "exercises", "bridge"]
+GL_FREE = ["common", "xmlconfig", "geodata", "exercises", "bridge", "checker", "tools/exercheck"]
 GL_HEADER = re.compile(r"#\s*include\s*<(GL/|plib/)")
 QUOTED = re.compile(r'#\s*include\s*"([^"]+)"')
 
@@ -54,7 +62,9 @@ def main(root):
                         continue
                     inc = m.group(1)
                     where = owner.get(inc)
-                    if where is None:
+                    if f in QUALIFIED and "/" not in inc:
+                        breaches.append('%s:%d: "%s" names no folder (write "folder/%s")' % (rel, n, inc, inc))
+                    elif where is None:
                         breaches.append("%s:%d: %s is no header of a subsystem" % (rel, n, inc))
                     elif not where & set(ALLOWED[f]):
                         breaches.append("%s:%d: %s includes %s from %s, above it or beside it"

@@ -25,7 +25,7 @@ g++ "${flags[@]}" -shared -fPIC -fvisibility=hidden -Wl,--version-script="$src/p
 g++ "${flags[@]}" -ftemplate-depth=2048 -I"$src/bridge" -I"$src/geodata" \
   -DORVANDEL_DEFAULT_PLUGIN="\"$work/OrvandelDLL.so\"" \
   "$src/bridge/stand_in_host.cpp" "$src/tools/host/orvandel_host_main.cpp" "$src/common/simpath.cpp" \
-  "$src/bridge/"nmea_*.cpp "$src/bridge/gpx_writer.cpp" "$src/geodata/track_file.cpp" \
+  "$src/bridge/"nmea_*.cpp "$src/bridge/gpx_writer.cpp" "$src/common/utf8.cpp" "$src/geodata/track_file.cpp" \
   "$src/geodata/great_circle.cpp" -ldl -o "$work/orvandel-host"
 
 cat > "$work/flight.txt" <<'FLIGHT'

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "check_text.h"
-#include "exercise_check.h"
-#include "exercise_explain.h"
-#include "nav_database.h"
-#include "navaid_finder.h"
-#include "simpath.h"
+#include "checker/check_text.h"
+#include "checker/exercise_check.h"
+#include "checker/exercise_explain.h"
+#include "checker/navaid_finder.h"
+#include "common/simpath.h"
+#include "geodata/nav_database.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "geo_units.h"  // latitudeArcSeconds, eastwardLongitudeArcSeconds
 #include "pod_writer.h"
+#include "utf8.h"  // utf8::toLatin1: the names of the sources to the archives' Latin-1
 
 // Navaid type bits in the archive: the chart takes the value 1 as VOR and 8 as NDB.
 enum NavaidTypeBits : uint32_t {
@@ -33,10 +34,6 @@ struct NavData {
   size_t variationsFilled = 0;           // set by finishNavData
   size_t skippedLines = 0;               // lines/records that could not be read
 };
-
-// Text: UTF-8 decoded to Latin-1 (letters outside Latin-1 folded to their base
-// letter, anything else '?'); bytes that are not valid UTF-8 are taken as Latin-1.
-std::string toLatin1(const std::string& text);
 
 // Magnetic variation in the 0..360 form (356.7 for 3.3 west) made -180..180.
 double normalizeVariation(double degrees);

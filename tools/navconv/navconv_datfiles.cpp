@@ -68,7 +68,7 @@ bool readNavDat(const std::string& path, NavData* data, std::string* error) {
     for (size_t k = 8; k < last; ++k) name += (k > 8 ? " " : "") + w[k];
     PodNavaidIn n{};
     n.ident = w[7];
-    n.name = toLatin1(name);
+    n.name = utf8::toLatin1(name);
     n.typeFlags = flags;
     n.latitudeSeconds = latitudeArcSeconds(lat);
     n.longitudeSeconds = eastwardLongitudeArcSeconds(lon);
@@ -144,7 +144,7 @@ bool readAptDat(const std::string& path, NavData* data, std::string* error) {
       if (name.compare(0, 3, "[H]") == 0 || name.compare(0, 3, "[S]") == 0) name = trim(name.substr(3));
       cur.active = true;
       cur.ident = w[4];
-      cur.name = toLatin1(name);
+      cur.name = utf8::toLatin1(name);
       continue;
     }
     if (!cur.active) continue;

@@ -19,7 +19,7 @@ bool readOurAirportsNavaids(const std::string& path, NavData* data, std::string*
     }
     PodNavaidIn n{};
     n.ident = cols.get(row, "ident");
-    n.name = toLatin1(cols.get(row, "name"));
+    n.name = utf8::toLatin1(cols.get(row, "name"));
     n.typeFlags = flags;
     n.latitudeSeconds = latitudeArcSeconds(lat);
     n.longitudeSeconds = eastwardLongitudeArcSeconds(lon);
@@ -93,7 +93,7 @@ bool readOurAirportsAirports(const std::string& path, NavData* data, std::string
     a.ident = cols.get(row, "ident");
     const std::string iata = cols.get(row, "iata_code");
     a.shortIdent = iata.empty() ? a.ident.substr(0, 4) : iata;
-    a.name = toLatin1(cols.get(row, "name"));
+    a.name = utf8::toLatin1(cols.get(row, "name"));
     a.latitudeSeconds = latitudeArcSeconds(lat);
     a.longitudeSeconds = eastwardLongitudeArcSeconds(lon);
     data->airports.push_back(a);

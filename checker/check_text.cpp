@@ -1,4 +1,4 @@
-#include "check_text.h"
+#include "checker/check_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,62 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "navconv.h"
+#include "common/utf8.h"
 
 namespace checktext {
 
-bool isUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t more;
-    uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + more >= s.size()) return false;
-    for (size_t k = 1; k <= more; ++k) {
-      const unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    // overlong forms, surrogates and values past Unicode
-    if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += more + 1;
-  }
-  return true;
-}
-
-std::string latin1ToUtf8(const std::string& latin1) {
-  std::string out;
-  out.reserve(latin1.size());
-  for (unsigned char c : latin1) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
 std::string display(const std::string& bytes) {
-  const std::string text = isUtf8(bytes) ? bytes : latin1ToUtf8(bytes);
+  const std::string text = utf8::isValid(bytes) ? bytes : utf8::fromLatin1(bytes);
   std::string out;
   for (unsigned char c : text) {
     if (c == '\n') {
@@ -92,7 +42,7 @@ std::string fold(const std::string& bytes) {
       "D", "N", "O", "O", "O", "O", "O", "x", "O", "U", "U", "U", "U", "Y", "TH", "SS",
       "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
       "D", "N", "O", "O", "O", "O", "O", "/", "O", "U", "U", "U", "U", "Y", "TH", "Y"};
-  const std::string latin1 = isUtf8(bytes) ? toLatin1(bytes) : bytes;
+  const std::string latin1 = utf8::toLatin1(bytes);  // Latin-1 already when it is no UTF-8
   std::string out;
   out.reserve(latin1.size());
   for (unsigned char c : latin1) {

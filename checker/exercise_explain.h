@@ -7,6 +7,6 @@
 
 #include <string>
 
-#include "exercise_check.h"
+#include "checker/exercise_check.h"
 
 std::string explainExercises(const CheckedFile& file);

@@ -13,8 +13,6 @@
 
 namespace checktext {
 
-bool isUtf8(const std::string& bytes);
-std::string latin1ToUtf8(const std::string& latin1);
 // A file text for a message: UTF-8 as it is, other bytes as Latin-1; tabs, line
 // breaks and other control characters as \t, \n, \r, \xNN.
 std::string display(const std::string& bytes);

@@ -1,11 +1,12 @@
-#include "navaid_finder.h"
+#include "checker/navaid_finder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "check_text.h"
+#include "checker/check_text.h"
+#include "common/utf8.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ GeoPos navaidPosition(const NavaidRecord& n) { return geoFromChartUnits(n.longit
 
 std::string describeNavaid(const NavaidRef& n) {
   const GeoPos p = navaidPosition(*n.record);
-  return std::string(n.type) + " " + checktext::latin1ToUtf8(identOf(*n.record)) + " \"" +
-         checktext::latin1ToUtf8(nameOf(*n.record)) + "\" at " + checktext::position(p.lat, p.lon);
+  return std::string(n.type) + " " + utf8::fromLatin1(identOf(*n.record)) + " \"" +
+         utf8::fromLatin1(nameOf(*n.record)) + "\" at " + checktext::position(p.lat, p.lon);
 }
 
 std::vector<NavaidRef> usableNavaids(const std::vector<NavaidRecord>& vors, const std::vector<NavaidRecord>& ndbs) {
@@ -149,7 +150,7 @@ std::string formatFound(const std::vector<FoundNavaid>& found, const NearPoint* 
   for (const FoundNavaid& f : found) {
     const NavaidRecord& n = *f.ref.record;
     const GeoPos p = navaidPosition(n);
-    Row r{checktext::latin1ToUtf8(identOf(n)), "\"" + checktext::latin1ToUtf8(nameOf(n)) + "\"",
+    Row r{utf8::fromLatin1(identOf(n)), "\"" + utf8::fromLatin1(nameOf(n)) + "\"",
           checktext::position(p.lat, p.lon), "var " + variationText(n.variation), "", f.ref.type};
     if (near && f.distanceNm >= 0) {
       char buf[96];

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "nav_database.h"
-#include "ifr_exercise_set.h"
-#include "navaid_finder.h"
-#include "xml_config.h"
+#include "checker/navaid_finder.h"
+#include "exercises/ifr_exercise_set.h"
+#include "geodata/nav_database.h"
+#include "xmlconfig/xml_config.h"
 
 enum class Severity { Warning, Error };
 
