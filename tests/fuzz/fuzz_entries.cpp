@@ -297,6 +297,9 @@ const std::vector<FuzzTarget>& fuzzTargets() {
 #ifdef CHART_FUZZ_NMEA
       {"nmea", fuzzNmea},
 #endif
+#ifdef CHART_FUZZ_MULTIPLAY
+      {"multiplay", fuzzMultiplay},
+#endif
   };
   return targets;
 }

@@ -25,6 +25,7 @@ std::string fuzzTrack(const uint8_t* data, size_t size);
 std::string fuzzCoordinate(const uint8_t* data, size_t size);
 std::string fuzzExercises(const uint8_t* data, size_t size);
 std::string fuzzNmea(const uint8_t* data, size_t size);  // the NMEA bridge's lines, epochs, samples
+std::string fuzzMultiplay(const uint8_t* data, size_t size);  // FlightGear's multiplayer datagrams
 
 struct FuzzTarget {
   const char* name;  // also the folder name of its seeds and regression inputs
