@@ -165,14 +165,18 @@ if stale "$DEMO/data/Helvetica.txf" "$TXFGEN"; then
   "$TXFGEN" "$DEMO/data/Helvetica.txf"
 fi
 EXERCISES=$DEMO/data/IFR_EXERCISES.xml
-if stale "$EXERCISES" tools/demo/IFR_EXERCISES.xml "$SOURCE_MARK"; then
+if stale "$EXERCISES" tools/demo/IFR_EXERCISES.xml tools/demo/oa_names.txt "$SOURCE_MARK"; then
   if [ "$SOURCE" = fg ]; then
     cp tools/demo/IFR_EXERCISES.xml "$EXERCISES"
   else
-    # The exercises must name the navaids exactly as the database does.
-    sed -e 's|<NAME>MARTIGUES</NAME>|<NAME>Martigues</NAME>|' \
-        -e 's|<NAME>MARSEILLE</NAME>|<NAME>Marseille/Provence</NAME>|' \
-        tools/demo/IFR_EXERCISES.xml >"$EXERCISES"
+    # The exercises must name the navaids exactly as the database does
+    # (the exercheck tests rename the guide's examples with the same list).
+    renames=()
+    while IFS='|' read -r fg_name oa_name; do
+      case $fg_name in '' | '#'*) continue ;; esac
+      renames+=(-e "s|<NAME>$fg_name</NAME>|<NAME>$oa_name</NAME>|")
+    done <tools/demo/oa_names.txt
+    sed "${renames[@]}" tools/demo/IFR_EXERCISES.xml >"$EXERCISES"
   fi
 fi
 if [ -x "$EXERCHECK" ]; then

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 BUILD=$(realpath -m "${CHART_BUILD_DIR:-build}")
 bash tools/setup.sh
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j2 --target viewer podtool txfgen
+cmake --build "$BUILD" -j2 --target viewer podtool txfgen gui_frame_counter
 python3 tests/gui/gui_tests.py --case guide_pictures --update \
-  --viewer "$BUILD/viewer/viewer" --podtool "$BUILD/tools/podtool/podtool" --txfgen "$BUILD/tools/txfgen/txfgen"
+  --viewer "$BUILD/viewer/viewer" --podtool "$BUILD/tools/podtool/podtool" --txfgen "$BUILD/tools/txfgen/txfgen" \
+  --frame-counter "$BUILD/tests/gui/libgui_frame_counter.so"

@@ -38,6 +38,8 @@ bool FollowMode::changed(const FileStamp& now) {
   return now.exists;
 }
 
+int followZoom(int currentZoom) { return currentZoom > kFollowZoom ? currentZoom : kFollowZoom; }
+
 bool followCentre(const std::vector<TrackPoint>& points, int* x, int* y) {
   if (points.empty()) return false;
   const double cx = chartXFromArcSeconds(points.back().rawLongitude);

@@ -47,6 +47,13 @@ class FollowMode {
   FileStamp stamp_;
 };
 
+// The zoom follow mode turns on with: the closest view that still has the 36 NM
+// grid (meshSizeNm), some 45 NM across at mid latitudes, which is the last ten
+// minutes or so of a training flight around the aircraft. A view already closer
+// than that is kept: the user zoomed in on purpose.
+constexpr int kFollowZoom = 350;
+int followZoom(int currentZoom);
+
 // The view centre for follow: the last point in chart units, truncated as "User"
 // does. False for a track without points.
 bool followCentre(const std::vector<TrackPoint>& points, int* x, int* y);

@@ -179,6 +179,8 @@ static void followStep() {
 static void keyboardInput(unsigned char key, int, int) {
   if (!puKeyboard(key, PU_DOWN) && key == 'f') {
     followMode.toggle();
+    // As "IFR" does, the zoom is set without its callback: the slider ranges stay.
+    if (followMode.on()) zoomSlider->setValue(followZoom(zoomSlider->getIntegerValue()));
     std::printf(followMode.on() ? "Follow on\n" : "Follow off\n");
     std::fflush(stdout);
   }

@@ -29,4 +29,5 @@ const char kViewerUsage[] =
     "           can be on screen (tiles for the static layers, culled symbols, names,\n"
     "           grid lines, track segments and exercises)\n"
     "Keys: f toggles follow mode (re-reads the track file once a second while it grows\n"
-    "and keeps the last point in the centre).\n";
+    "and keeps the last point in the centre; turning it on zooms to the 36 NM grid unless\n"
+    "the chart is closer already).\n";

@@ -9,7 +9,7 @@
 
 #include "bridge/fg_multiplay.h"
 #include "bridge/pcap_udp.h"
-#include "nmea_sentence.h"
+#include "bridge/nmea_sentence.h"
 
 namespace {
 

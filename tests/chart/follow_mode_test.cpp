@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "chart_view.h"
 #include "follow_mode.h"
 
 namespace {
@@ -61,6 +62,16 @@ TEST(FollowMode, StampsASimulatorPath) {
   EXPECT_FALSE(fileStamp(dir + "\\data\\none.dat").exists);
   EXPECT_FALSE(fileStamp("").exists);
   std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(FollowMode, ZoomsToTheLast36NmBandUnlessCloser) {
+  const struct {
+    int current, expected;
+  } rows[] = {{0, 350}, {-5, 350}, {100, 350}, {349, 350}, {350, 350}, {351, 351}, {1225, 1225}, {2500, 2500}};
+  for (const auto& r : rows) EXPECT_EQ(followZoom(r.current), r.expected) << r.current;
+  // The closest zoom of the 36 NM grid: one step more and the grid is the 3 NM one.
+  EXPECT_EQ(meshSizeNm(followZoom(0)), 36);
+  EXPECT_EQ(meshSizeNm(followZoom(0) + 1), 3);
 }
 
 TEST(FollowMode, CentresOnTheLastPoint) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "geo_units.h"
 #include "pod_writer.h"
 #include "navaid_finder.h"
+#include "navconv.h"
 
 namespace {
 
@@ -189,6 +191,14 @@ TEST(ExerciseCheck, TableOfBadFiles) {
        "1: error: DATA: no exercise is read (the viewer prints NO IFR EXERCISES XML FILE FOUND); the first is DATA00\n",
        1},
       {"empty file", "", " error: the file is empty; the viewer shows no exercise\n", 1},
+      {"negative distance of a waypoint",
+       file({ex(0, {V, NAV, "<FORM><TYPE>RELY</TYPE><USER_DST>-5</USER_DST><USER_HEADING>90</USER_HEADING></FORM>"})}),
+       "5: warning: DATA00 FORM:USER_DST: -5 NM: the viewer goes backwards and puts the waypoint 5 NM from the navaid "
+       "on the reciprocal bearing 270, not on 90\n", 0},
+      {"negative distance of an arc",
+       file({ex(0, {V, "<NAV><QDM>300</QDM><QDR>20</QDR></NAV>", "<FORM><TYPE>ADME</TYPE><USER_DST>-12</USER_DST></FORM>"})}),
+       "5: warning: DATA00 FORM:USER_DST: -12 NM: the viewer goes backwards and draws the arc 12 NM from the navaid on "
+       "the reciprocal bearings, clockwise from 120 to 200, not from 300 to 20\n", 0},
       {"warnings only",
        file({hold("<TURN>RIGHT</TURN><TRI>0.2</TRI><IAS_MAX>30</IAS_MAX>", "400"),
              ex(1, {V, "<NAV><QDM>30</QDM><QDR>10</QDR></NAV>", "<FORM><TYPE>ADME</TYPE><USER_DST>250</USER_DST></FORM>"}),
@@ -275,10 +285,19 @@ TEST(NavaidFinder, SuggestionsFindAndNear) {
   };
   // Same identifier first, by name distance; then close names. With a close name at
   // hand, far names of the same identifier are left out.
-  EXPECT_EQ(names(suggestNavaids(all, "MTG", "MARTIGUES")), "VOR MTG Martigues; VOR AAA MARTIGUEZ; ");
-  EXPECT_EQ(names(suggestNavaids(all, "MTG", "NOWHERE")), "VOR MTG Mitiga; VOR MTG Martigues; ");  // nearer first
-  EXPECT_EQ(names(suggestNavaids(all, "XXX", "MARTIGUES", 1)), "VOR MTG Martigues; ");
-  EXPECT_EQ(names(suggestNavaids(all, "XXX", "NOWHERE")), "");
+  EXPECT_EQ(names(suggestNavaids(all, "VOR", "MTG", "MARTIGUES")), "VOR MTG Martigues; VOR AAA MARTIGUEZ; ");
+  EXPECT_EQ(names(suggestNavaids(all, "VOR", "MTG", "NOWHERE")), "VOR MTG Mitiga; VOR MTG Martigues; ");  // nearer first
+  EXPECT_EQ(names(suggestNavaids(all, "VOR", "XXX", "MARTIGUES", 1)), "VOR MTG Martigues; ");
+  EXPECT_EQ(names(suggestNavaids(all, "VOR", "XXX", "NOWHERE")), "");
+  // The identifier asked for, in the table asked for, comes first even when other
+  // navaids have closer names; the same identifier in the other table after it.
+  const std::vector<NavaidRecord> lfmlVors = {navaid("MJ", "MARSEILLE/PROVENCE", 0, 0, 0, 1)};
+  const std::vector<NavaidRecord> lfmlNdbs = {navaid("MAR", "MARSEILLE/PROVENCE", 0, 513.7, 4349.0, 8),
+                                              navaid("MJ", "MARSEILLE", 0, 521.7, 4343.8, 8),
+                                              navaid("OB", "MARSEILLE/PROVENCE", 0, 566.5, 4323.0, 8)};
+  const std::vector<NavaidRef> lfml = usableNavaids(lfmlVors, lfmlNdbs);
+  EXPECT_EQ(names(suggestNavaids(lfml, "NDB", "MJ", "Marseille/Provence")),
+            "NDB MJ MARSEILLE; VOR MJ MARSEILLE/PROVENCE; NDB MAR MARSEILLE/PROVENCE; ");
 
   EXPECT_EQ(findNavaids(all, "mart", nullptr).size(), 2u);  // identifier or name, any case
   NearPoint near;
@@ -374,8 +393,12 @@ TEST_F(ExercheckTest, UsageHelpAndMissingFiles) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.out.find("usage:"), std::string::npos) << args;
   }
-  // A folder without an exercises file: an error, not a usage problem.
+  // A folder without an exercises file: an error, not a usage problem. Without a
+  // navaid table there is nothing to find in: a wrong folder, like a missing one.
   std::filesystem::create_directories(dir / "empty");
+  const ToolRun findNoTable = run("--find mar " + (dir / "empty").string());
+  EXPECT_EQ(findNoTable.status, 2);
+  EXPECT_NE(findNoTable.out.find("no simulator folder"), std::string::npos) << findNoTable.out;
   const ToolRun none = run((dir / "empty").string());
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.out.find("error: cannot be read"), std::string::npos) << none.out;
@@ -506,4 +529,55 @@ TEST_F(ExercheckTest, TheGuidesExamplesPitfallsAndOutputs) {
   EXPECT_EQ(counts[0], 6u);  // one per kind and a whole lesson
   EXPECT_GE(counts[1], 5u);
   EXPECT_GE(counts[2], 3u);
+}
+
+// The guide's examples against the demo's navaid table, made as tools/demo.sh makes
+// it: from the simulator-data package's nav.dat once the demo has downloaded it, or
+// else from the OurAirports copy, in which case the examples get the names that the
+// demo writes into its own exercises then. Every xml block is an example, which must
+// pass --werror, or a pitfall, a deliberate mistake, which must not.
+TEST_F(ExercheckTest, TheGuidesExamplesPassOnTheDemoTable) {
+  const char* oaDir = std::getenv("OURAIRPORTS_DIR");
+  const std::string oaCsv = (oaDir ? std::string(oaDir) : std::string(SHARED_DATA_DIR) + "/ourairports") + "/navaids.csv";
+  const bool fromPackage = std::filesystem::exists(DEMO_NAV_DAT);
+  if (!fromPackage && !std::filesystem::exists(oaCsv))
+    GTEST_SKIP() << "no navaid data: neither " << DEMO_NAV_DAT << " (bash tools/demo.sh downloads it) nor " << oaCsv;
+  NavData data;
+  std::string error;
+  ASSERT_TRUE(fromPackage ? readNavDat(DEMO_NAV_DAT, &data, &error) : readOurAirportsNavaids(oaCsv, &data, &error))
+      << error;
+  finishNavData(&data);
+  std::filesystem::create_directories(dir / "SYSTEM");
+  ASSERT_TRUE(writeNavaidArchive((dir / "SYSTEM" / "NAVAID.POD").string(), data.navaids));
+
+  std::vector<std::pair<std::string, std::string>> renames;  // <NAME>s, package -> OurAirports
+  if (!fromPackage) {
+    std::istringstream in(readFile(DEMO_OA_NAMES));
+    for (std::string line; std::getline(in, line);) {
+      const size_t bar = line.find('|');
+      if (line.empty() || line[0] == '#' || bar == std::string::npos) continue;
+      renames.push_back({"<NAME>" + line.substr(0, bar) + "</NAME>", "<NAME>" + line.substr(bar + 1) + "</NAME>"});
+    }
+    ASSERT_FALSE(renames.empty());
+  }
+  size_t checked = 0;
+  for (const GuideBlock& b : guideBlocks()) {
+    if (b.kind != "example" && b.kind != "pitfall") continue;
+    std::string xml = b.xml;
+    for (const auto& r : renames)
+      for (size_t at; (at = xml.find(r.first)) != std::string::npos;) xml.replace(at, r.first.size(), r.second);
+    const ToolRun r = run("--werror " + dir.string() + " " + writeXml(xml, "guide.xml"));
+    if (b.kind == "example") {
+      EXPECT_EQ(r.status, 0) << "example " << b.name << " (" << (fromPackage ? "nav.dat" : "OurAirports") << "):\n"
+                             << r.out;
+    } else {
+      EXPECT_EQ(r.status, 1) << "pitfall " << b.name << " passes:\n" << r.out;
+    }
+    ++checked;
+  }
+  // No xml block of the guide escapes: each is marked as an example or a pitfall.
+  const std::string guide = readFile(GUIDE_PATH);
+  size_t blocks = 0;
+  for (size_t at = 0; (at = guide.find("```xml\n", at)) != std::string::npos; at += 7) ++blocks;
+  EXPECT_EQ(checked, blocks);
 }

@@ -1088,7 +1088,8 @@ def case_load(fx, session):
 
 
 def case_follow(fx, session):
-    """Key 'f': while on, points appended to the track file show on chart and profile, centred on the last."""
+    """Key 'f': while on, points appended to the track file show on chart and profile, centred on the last;
+    turning it on zooms from the world view to 350, the closest zoom with the 36 NM grid."""
     world(fx)
     s = start_viewer(session, wait_profile=True)
     move_profile_away(s)
@@ -1130,12 +1131,13 @@ def case_follow(fx, session):
     for f in first_chart_frame(tr):
         k = which(frame_track_vertices(f))
         centre = (-f.translate[0], -f.translate[1]) if f.translate else None
-        if not seq or seq[-1][0] != k or seq[-1][1] != centre:
-            seq.append((k, centre))
+        if not seq or seq[-1] != (k, centre, f.zoom()):
+            seq.append((k, centre, f.zoom()))
     last = [track_chart_points(tk)[-1] for tk in tracks]
-    want = [(0, (0.0, 0.0)), (1, (float(int(last[1][0])), float(int(last[1][1])))),
-            (2, (float(int(last[2][0])), float(int(last[2][1]))))]
-    c(seq == want, "chart (track, centre) sequence %s; expected %s" % (seq, want))
+    # Until 'f' the world view, as without follow mode; from it on zoom 350, kept after 'f' again.
+    want = [(0, (0.0, 0.0), 0), (1, (float(int(last[1][0])), float(int(last[1][1]))), 350),
+            (2, (float(int(last[2][0])), float(int(last[2][1]))), 350)]
+    c(seq == want, "chart (track, centre, zoom) sequence %s; expected %s" % (seq, want))
     counts = []
     for f in tr.profile_frames():
         bl = [b for b in f.blocks("GL_LINES") if colour_is(b.colour, (0.8, 0.5, 0))]

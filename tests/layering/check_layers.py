@@ -4,7 +4,7 @@ folder includes only its own headers and those of the folders below it,
 
     viewer -> chart -> exercises -> geodata -> xmlconfig, common
     plugin -> common   (the plug-in shares nothing with the viewer but the track file)
-    bridge -> exercises, geodata, xmlconfig, common   (GL-free)
+    bridge -> exercises, geodata, xmlconfig, common, and the plug-in's host interface
 
 and the GL-free cores (common, xmlconfig, geodata, the exercise core) include no
 OpenGL, GLUT or PLIB header. A quoted include is resolved the way the compiler
@@ -22,7 +22,7 @@ ALLOWED = {
     "chart": ["chart", "exercises", "geodata", "xmlconfig", "common"],
     "viewer": ["viewer", "chart", "exercises", "geodata", "xmlconfig", "common"],
     "plugin": ["plugin", "common"],
-    "bridge": ["bridge", "exercises", "geodata", "xmlconfig", "common"],
+    "bridge": ["bridge", "exercises", "geodata", "xmlconfig", "common", "plugin"],
 }
 # Files of a GL-free folder that are its GL layer (built into a library of their own).
 GL_LAYER = {"exercises/exercise_draw.h", "exercises/exercise_draw.cpp"}

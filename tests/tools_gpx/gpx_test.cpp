@@ -144,3 +144,58 @@ TEST_F(Track2Gpx, RefusesWhatIsNotATrackAndLeavesNoOutput) {
   EXPECT_EQ(run(kTool + " " + good.string() + " " + (dir / "no-such-dir" / "a.gpx").string(), &said), 1);
   EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
 }
+
+// The full-rate record: the exact text of each kind of point, the file as it stands
+// after each one (no closing tags until the end), and a well-formed whole.
+TEST_F(Track2Gpx, FixFileIsWrittenPointByPointAndClosedAtTheEnd) {
+  GpxFix full;
+  full.time = UtcTime{1796817600, 50};  // 2026-12-09T12:00:00.50Z
+  full.latitude = 37.6194722;
+  full.longitude = 237.6261111;  // eastward: 122.3738889 W
+  full.hasElevation = full.hasSpeed = full.hasCourse = true;
+  full.elevationMetres = 914.44;
+  full.speedMetresPerSecond = 72.0656;
+  full.courseDegrees = 292.34;
+  GpxFix bare;
+  bare.time = UtcTime{1796817601, 0};
+  bare.latitude = -0.0;
+  bare.longitude = -180.0;
+  GpxFix speedOnly = bare;
+  speedOnly.hasSpeed = true;
+  struct Case {
+    GpxFix fix;
+    std::string text;
+  } cases[] = {
+      {full,
+       "      <trkpt lat=\"37.6194722\" lon=\"-122.3738889\">\n        <ele>914.4</ele>\n"
+       "        <time>2026-12-09T12:00:00.50Z</time>\n"
+       "        <extensions><speed>72.07</speed><course>292.3</course></extensions>\n      </trkpt>\n"},
+      {bare, "      <trkpt lat=\"0.0000000\" lon=\"-180.0000000\">\n        <time>2026-12-09T12:00:01Z</time>\n      </trkpt>\n"},
+      {speedOnly,
+       "      <trkpt lat=\"0.0000000\" lon=\"-180.0000000\">\n        <time>2026-12-09T12:00:01Z</time>\n"
+       "        <extensions><speed>0.00</speed></extensions>\n      </trkpt>\n"},
+  };
+  const fs::path path = dir / "flight.fixes.gpx";
+  GpxFixFile file;
+  ASSERT_TRUE(file.create(path.string(), "flight <1>"));
+  std::string expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<gpx version=\"1.1\" creator=\"orvandel-host\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+      "  <trk>\n    <name>flight &lt;1&gt;</name>\n    <trkseg>\n";
+  EXPECT_EQ(readFile(path), expected);
+  for (const Case& c : cases) {
+    EXPECT_EQ(gpxFixPoint(c.fix), c.text);
+    ASSERT_TRUE(file.append(c.fix));
+    expected += c.text;
+    EXPECT_EQ(readFile(path), expected) << "on disk at once";
+  }
+  EXPECT_EQ(file.points(), 3);
+  ASSERT_TRUE(file.finish());
+  EXPECT_EQ(readFile(path), expected + "    </trkseg>\n  </trk>\n</gpx>\n");
+  GpxFixFile again;
+  EXPECT_FALSE(again.create(path.string(), "flight")) << "an existing record is never overwritten";
+  std::string said;
+  if (run("command -v xmllint >/dev/null") == 0) {
+    EXPECT_EQ(run("xmllint --noout " + path.string(), &said), 0) << said;
+  }
+}

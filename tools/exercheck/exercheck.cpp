@@ -35,7 +35,7 @@ void usage(std::FILE* out) {
       "  FILE:LINE: error: DATA07 FORM:TURN: \"left\" is not LEFT; the hold turns right\n"
       "naming the exercise element, the key, what was read and what the viewer draws because\n"
       "of it, then a summary line. Errors make the picture wrong; warnings are legal but\n"
-      "suspicious. Exit status 0 without errors, 1 with at least one, 2 on a usage problem.\n"
+      "suspicious.\n"
       "  --werror   count warnings as errors\n"
       "  --json     print the problems as a JSON array of objects with file, line (null for\n"
       "             the whole file), severity, element, key and message; no summary line\n"
@@ -53,7 +53,16 @@ void usage(std::FILE* out) {
       "                    where no identifier matches\n"
       "  --near LAT LON    the same from a point: decimal degrees or the coordinate syntax\n"
       "Names are compared byte for byte by the viewer: the table stores them in Latin-1, so a\n"
-      "name with accents must be saved in that encoding. exercheck prints UTF-8.\n");
+      "name with accents must be saved in that encoding. exercheck prints UTF-8.\n"
+      "\n"
+      "Exit status:\n"
+      "  0  checking: no error (warnings allowed unless --werror); --find: navaids found;\n"
+      "     --explain, --report, --help: done\n"
+      "  1  checking: at least one error (an exercises file that cannot be read is one);\n"
+      "     --find: no navaid holds TEXT\n"
+      "  2  a usage problem (unknown option, missing or extra argument, a --near that names\n"
+      "     no navaid or several) or a folder exercheck cannot work in (none, or for --find\n"
+      "     one without a readable SYSTEM/NAVAID.POD)\n");
 }
 
 int usageError(const std::string& why) {
@@ -141,10 +150,12 @@ std::unique_ptr<NavDatabase> openDatabase(const std::string& folder) {
   return std::make_unique<NavDatabase>();
 }
 
-int find(const Options& o, const NavDatabase& db) {
+int find(const Options& o, const NavDatabase& db, const std::string& folder) {
+  // Nothing to search is a problem of where exercheck runs, not a search that found nothing.
   if (!db.navaidsLoaded) {
-    std::fprintf(stderr, "exercheck: no navaid table (SYSTEM/NAVAID.POD) in this folder\n");
-    return 1;
+    std::fprintf(stderr, "exercheck: %s is no simulator folder: it has no readable navaid table (SYSTEM/NAVAID.POD)\n",
+                 folder.c_str());
+    return 2;
   }
   const std::vector<NavaidRef> all = usableNavaids(db.vors, db.ndbs);
   NearPoint near;
@@ -202,7 +213,7 @@ int main(int argc, char** argv) {
     const std::string folder = o.positional.empty() ? "." : o.positional[0];
     std::unique_ptr<NavDatabase> db = openDatabase(folder);
     if (!db) return usageError("cannot enter the simulator folder " + folder);
-    return find(o, *db);
+    return find(o, *db, folder);
   }
 
   // The exercises file: named on the command line (relative to where we were

@@ -1,6 +1,7 @@
 #include "exercise_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -635,6 +636,7 @@ class Checker {
           continue;
         }
         rangeCheck(id, rawNumber(r.raw, id), form, diag);
+        if (id == KeyUserDst) negativeDistance(r, form, diag);
       } else if (k.found && std::strcmp(key.group, "FORM") == 0) {
         unused(id);
       } else if (k.found && id == KeyQdr && form == Form::Hipp) {
@@ -735,9 +737,32 @@ class Checker {
       diag(id, Severity::Warning,
            number(v) + " kt is no practical holding speed (50 to 400)" +
                (v <= 0 ? "; the viewer draws legs of no length" : ""));
-    } else if (id == KeyUserDst && v <= 0) {
+    } else if (id == KeyUserDst && v == 0) {
       diag(id, Severity::Warning,
            number(v) + " NM: " + (form == Form::Adme ? "the arc shrinks onto the navaid" : "the waypoint sits on the navaid"));
+    }
+  }
+
+  // The viewer goes a negative distance backwards: the waypoints lie that far on
+  // the reciprocal bearings, and an arc keeps its clockwise order there.
+  template <typename Diag>
+  void negativeDistance(const ExerciseReading& r, Form form, Diag& diag) const {
+    const double v = r.raw.userDistance;
+    if (!(v < 0)) return;
+    const std::string away = number(-v) + " NM from the navaid";
+    auto reciprocal = [](double bearing) { return number(wrap360(bearing + 180)); };
+    if (form == Form::Adme) {
+      const int32_t last = std::min(r.lastEntry, file.set->count() - 1);
+      const double from = file.set->entry(r.firstEntry).userHeading, to = file.set->entry(last).userHeading;
+      diag(KeyUserDst, Severity::Warning,
+           number(v) + " NM: the viewer goes backwards and draws the arc " + away +
+               " on the reciprocal bearings, clockwise from " + reciprocal(from) + " to " + reciprocal(to) +
+               ", not from " + number(wrap360(from)) + " to " + number(wrap360(to)));
+    } else {
+      const double heading = r.raw.userHeading;
+      diag(KeyUserDst, Severity::Warning,
+           number(v) + " NM: the viewer goes backwards and puts the waypoint " + away + " on the reciprocal bearing " +
+               reciprocal(heading) + ", not on " + number(wrap360(heading)));
     }
   }
 
@@ -781,9 +806,11 @@ class Checker {
     else if (nameCut) why = ": the name is longer than 39 characters, so the viewer cannot match it";
 
     const std::string id = trimmed(raw.navaidId), name = trimmed(raw.navaidName);
-    // Files repeat their navaids: each pair is looked for once.
-    auto cached = suggestions.find({id, name});
-    if (cached == suggestions.end()) cached = suggestions.emplace(std::make_pair(id, name), suggestNavaids(file.navaids, id, name, 3)).first;
+    // Files repeat their navaids: each is looked for once.
+    const std::array<std::string, 3> wanted = {e.navaidType, id, name};
+    auto cached = suggestions.find(wanted);
+    if (cached == suggestions.end())
+      cached = suggestions.emplace(wanted, suggestNavaids(file.navaids, e.navaidType, id, name, 3)).first;
     std::vector<NavaidRef> close = cached->second;
     std::string advice;
     // The same navaid written another way: say how, and name only it.
@@ -974,7 +1001,7 @@ class Checker {
   LineIndex lines;
   std::map<int32_t, int32_t> recordAt;  // place.begin -> record index
   std::set<int32_t> lossIn;             // records holding text the reader never reached
-  std::map<std::pair<std::string, std::string>, std::vector<NavaidRef>> suggestions;
+  std::map<std::array<std::string, 3>, std::vector<NavaidRef>> suggestions;  // by type, identifier, name
   std::vector<Diagnostic> out;
   int errors = 0;
 };

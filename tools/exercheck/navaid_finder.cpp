@@ -67,10 +67,14 @@ std::vector<NavaidRef> usableNavaids(const std::vector<NavaidRecord>& vors, cons
   return all;
 }
 
-std::vector<NavaidRef> suggestNavaids(const std::vector<NavaidRef>& all, const std::string& ident,
-                                      const std::string& name, size_t max) {
+std::vector<NavaidRef> suggestNavaids(const std::vector<NavaidRef>& all, const std::string& type,
+                                      const std::string& ident, const std::string& name, size_t max) {
+  // Ranks: 0 the same identifier in the table the exercise names, 1 the same
+  // identifier in the other table, 2 an identifier that differs only in case,
+  // 3 another identifier with a close name; by name distance within a rank.
   struct Scored {
-    size_t score;
+    int rank;
+    size_t distance;
     size_t order;
   };
   const std::string foldedIdent = checktext::fold(ident);
@@ -85,26 +89,26 @@ std::vector<NavaidRef> suggestNavaids(const std::vector<NavaidRef>& all, const s
     // Other identifiers only count with a close name: no need to measure far ones.
     if (!sameIdent && !looseIdent && distanceBound(letters, all[i].nameLetters) > tolerance) continue;
     const size_t limit = sameIdent || looseIdent ? 40 : tolerance;
-    const size_t nameDistance = checktext::editDistance(all[i].foldedName, foldedName, limit);
-    size_t score;
-    if (sameIdent) {
-      score = nameDistance;  // 0..41 (score % 100 is the distance): the same identifier first
-    } else if (looseIdent) {
-      score = 100 + nameDistance;
-    } else if (nameDistance <= tolerance) {
-      score = 200 + nameDistance;
-    } else {
-      continue;
-    }
-    scored.push_back({score, i});
+    const size_t distance = checktext::editDistance(all[i].foldedName, foldedName, limit);
+    int rank;
+    if (sameIdent) rank = type == all[i].type ? 0 : 1;
+    else if (looseIdent) rank = 2;
+    else if (distance <= tolerance) rank = 3;
+    else continue;
+    scored.push_back({rank, distance, i});
   }
-  std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score < b.score; });
-  // When some name is close, far names of the same identifier are only noise.
+  std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+    return a.rank != b.rank ? a.rank < b.rank : a.distance < b.distance;
+  });
+  // When some name is close, far names of the same identifier are only noise;
+  // but the navaid of that very identifier and kind is what was most likely
+  // meant (the name written from memory), so the best of them stays.
   const bool anyClose = std::any_of(scored.begin(), scored.end(),
-                                    [&](const Scored& s) { return s.score % 100 <= tolerance; });
+                                    [&](const Scored& s) { return s.distance <= tolerance; });
   std::vector<NavaidRef> out;
   for (size_t i = 0; i < scored.size() && out.size() < max; ++i)
-    if (!anyClose || scored[i].score % 100 <= tolerance) out.push_back(all[scored[i].order]);
+    if (!anyClose || scored[i].distance <= tolerance || (i == 0 && scored[i].rank == 0))
+      out.push_back(all[scored[i].order]);
   return out;
 }
 

@@ -31,13 +31,13 @@ std::string describeNavaid(const NavaidRef& n);
 // Every VOR, then every NDB, in table order, folded once.
 std::vector<NavaidRef> usableNavaids(const std::vector<NavaidRecord>& vors, const std::vector<NavaidRecord>& ndbs);
 
-// Up to `max` navaids for an identifier and name the viewer does not find,
-// best first: the same identifier (with another name, or the same name in the
-// other list), then an identifier that differs only in case, then names within a
-// few edits (ignoring case and accents). When some name is within a few edits,
-// only such names are given.
-std::vector<NavaidRef> suggestNavaids(const std::vector<NavaidRef>& all, const std::string& ident,
-                                      const std::string& name, size_t max = 3);
+// Up to `max` navaids for a type ("VOR" or "NDB"), identifier and name the
+// viewer does not find, best first: the same identifier in the `type` list, then
+// in the other list, then an identifier that differs only in case, then names
+// within a few edits (ignoring case and accents). When some name is within a few
+// edits, only such names are given, and the best of the same identifier and type.
+std::vector<NavaidRef> suggestNavaids(const std::vector<NavaidRef>& all, const std::string& type,
+                                      const std::string& ident, const std::string& name, size_t max = 3);
 
 // Where --near measures from: a navaid (whose variation makes magnetic bearings)
 // or a point.

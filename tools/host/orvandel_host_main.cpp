@@ -32,10 +32,12 @@ const char* kUsage =
     "  A script has one tick per line: lat lon alt v x dt ('#' lines are comments).\n"
     "\n"
     "  --nmea SOURCE records live NMEA 0183 fixes. SOURCE is one of\n"
-    "    file:PATH              a recorded log (file:- reads standard input), as fast as it reads;\n"
-    "                           --realtime paces it by its timestamps\n"
+    "    file:PATH              a recorded log, PATH relative to the current folder (file:- reads\n"
+    "                           standard input), as fast as it reads; --realtime paces it by its\n"
+    "                           timestamps\n"
     "    udp:[ADDR:]PORT        datagrams of one or more sentences (FlightGear:\n"
-    "                           --nmea=socket,out,2,127.0.0.1,PORT,udp)\n"
+    "                           --nmea=socket,out,2,127.0.0.1,PORT,udp); a port that another\n"
+    "                           program holds is refused\n"
     "    tcp:HOST:PORT          a client of an NMEA server\n"
     "    serial:DEVICE[:BAUD]   a GPS receiver, default 4800 baud, 8N1\n"
     "    gpsd[:HOST[:PORT]]     the gpsd daemon (default localhost:2947)\n"
@@ -57,14 +59,23 @@ const char* kUsage =
     "  and epochs whose time goes back or jumps ahead over 10 minutes (no tick; the next\n"
     "  epoch starts afresh). The recording ends (dsbl) at the end of the source, on\n"
     "  SIGINT or SIGTERM (a second one quits at once; the lines written stay) or, with\n"
-    "  --idle-end, when nothing arrived for SECONDS. The finished track is copied to\n"
-    "  DATA/flights/<UTC start as YYYY-MM-DDTHHMMSSZ>.dat with a GPX 1.1 file of the same\n"
-    "  name; a summary goes to standard output. A status line on standard error shows the\n"
-    "  progress (rewritten in place on a terminal, every 10 s otherwise); --quiet silences it.\n"
+    "  --idle-end, when nothing arrived for SECONDS. FlightGear itself falls silent for\n"
+    "  7 to 8 s at the start of a flight and once for 27 s in the captures measured:\n"
+    "  --idle-end 60 is safe, anything under 30 can end a good flight.\n"
+    "  Every epoch of the flight, as it comes, goes into the full-rate record\n"
+    "  DATA/flights/<NAME>.fixes.gpx (GPX 1.1: position, altitude, UTC time, ground speed\n"
+    "  and course per fix; written fix by fix, so a killed bridge loses none, and closed\n"
+    "  at the end), NAME being the UTC start as YYYY-MM-DDTHHMMSSZ (-2, -3 ... when\n"
+    "  taken). At the end the plug-in's track is copied to DATA/flights/<NAME>.dat with a\n"
+    "  GPX 1.1 file <NAME>.gpx of its points; a summary goes to standard output. A status\n"
+    "  line on standard error shows the progress (rewritten in place on a terminal, every\n"
+    "  10 s otherwise, also while --realtime plays a log); --quiet silences it. One bridge\n"
+    "  per simulator folder: a second one is refused while DATA/orvandel-host.lock is held.\n"
     "\n"
     "  Exit status: 0 recorded, 1 plug-in not loadable or not answering (or the flight not\n"
-    "  saved), 2 bad arguments, script or source, 3 no track file written (does SIMFOLDER\n"
-    "  have a data folder? with --nmea: no valid fix), 130 stopped by a second signal.\n";
+    "  saved), 2 bad arguments, script or source, or another bridge in SIMFOLDER, 3 no\n"
+    "  track file written (does SIMFOLDER have a data folder? with --nmea: no valid fix),\n"
+    "  130 stopped by a second signal.\n";
 
 int usage(const char* why) {
   if (why) std::fprintf(stderr, "orvandel-host: %s\n", why);
@@ -155,14 +166,18 @@ int loadSamples(const Options& o, std::vector<FlightSample>* samples) {
   return kContinue;
 }
 
-// dlopen searches the library path for a bare name, and the folder changes here.
-int enterFolder(const Options& o, std::string* pluginPath) {
+// dlopen searches the library path for a bare name, and the folder changes later.
+int findPlugin(const Options& o, std::string* pluginPath) {
   char resolved[PATH_MAX];
   if (!::realpath(o.plugin.c_str(), resolved)) {
     std::fprintf(stderr, "orvandel-host: plug-in not found: %s\n", o.plugin.c_str());
     return 1;
   }
   *pluginPath = resolved;
+  return kContinue;
+}
+
+int enterFolder(const Options& o) {
   if (!o.folder.empty() && ::chdir(o.folder.c_str()) != 0) {
     std::fprintf(stderr, "orvandel-host: cannot enter simulator folder %s: %s\n", o.folder.c_str(),
                  std::strerror(errno));
@@ -260,7 +275,13 @@ int bridgeNmea(StandInHost& host, NmeaSource& source, const Options& o) {
     return 1;
   }
   std::printf("flight saved: %s\ngpx: %s\n", dat.c_str(), gpx.c_str());
+  if (!bridge.fixesPath().empty()) std::printf("fixes: %s\n", bridge.fixesPath().c_str());
   std::fflush(stdout);
+  if (!bridge.fixesError().empty()) {
+    std::fprintf(stderr, "orvandel-host: the full-rate record is missing or incomplete: %s\n",
+                 bridge.fixesError().c_str());
+    return 1;
+  }
   return host.problems.empty() && end != BridgeEnd::ReadError ? 0 : 1;
 }
 
@@ -274,8 +295,9 @@ int main(int argc, char** argv) {
     if (int r = loadSamples(o, &samples); r != kContinue) return r;
   }
   std::string pluginPath;
-  if (int r = enterFolder(o, &pluginPath); r != kContinue) return r;
-  // Opened before the plug-in loads, so a wrong source costs nothing.
+  if (int r = findPlugin(o, &pluginPath); r != kContinue) return r;
+  // Opened before the plug-in loads, so a wrong source costs nothing, and before
+  // entering SIMFOLDER, so a file: path is relative to the current folder.
   std::unique_ptr<NmeaSource> source;
   if (!o.nmea.empty()) {
     std::string error;
@@ -283,6 +305,16 @@ int main(int argc, char** argv) {
     if (!source) {
       std::fprintf(stderr, "orvandel-host: %s\n", error.c_str());
       return 2;
+    }
+  }
+  if (int r = enterFolder(o); r != kContinue) return r;
+  FolderLock lock;  // held to the end of the process
+  if (source) {
+    std::string error;
+    bool noDataFolder = false;
+    if (!lock.acquire(&error, &noDataFolder)) {
+      std::fprintf(stderr, "orvandel-host: %s\n", error.c_str());
+      return noDataFolder ? 3 : 2;
     }
     installStopSignals();
   }

@@ -46,7 +46,9 @@ class LineSplitter {
 
 // SOURCE as on the command line: file:PATH (file:- is standard input),
 // udp:[ADDR:]PORT, tcp:HOST:PORT, serial:DEVICE[:BAUD], gpsd[:HOST[:PORT]].
-// Null with the reason in *error when it cannot be opened.
+// Paths are relative to the current folder. Null with the reason in *error when it
+// cannot be opened (a missing file named as the path tried, a UDP port that
+// something else holds refused: it would get none of the datagrams).
 std::unique_ptr<NmeaSource> openNmeaSource(const std::string& sourceText, std::string* error);
 
 // Whether this build has the gpsd source (libgps was found).

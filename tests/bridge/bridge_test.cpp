@@ -62,7 +62,8 @@ double now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// orvandel-host in a simulator folder, standard output and error to files.
+// orvandel-host in a simulator folder, standard output and error to files (or
+// standard error to a terminal, read back by terminalText).
 class Host {
  public:
   explicit Host(const fs::path& folder) : folder_(folder) {}
@@ -72,13 +73,22 @@ class Host {
       ::waitpid(pid_, nullptr, 0);
     }
     if (stdin_ >= 0) ::close(stdin_);
+    if (terminal_ >= 0) ::close(terminal_);
   }
+  fs::path startIn;  // the folder the host starts in; the test's own when empty
+  bool terminalStderr = false;
   void start(const std::vector<std::string>& args, bool pipeStdin = false) {
     std::vector<std::string> all = {ORVANDEL_HOST_PATH, "--plugin", ORVANDEL_PLUGIN_PATH, "--dir", folder_.string()};
     all.insert(all.end(), args.begin(), args.end());
     int in[2] = {-1, -1};
     if (pipeStdin) {
       ASSERT_EQ(::pipe(in), 0);
+    }
+    int slave = -1;
+    if (terminalStderr) {
+      termios raw{};
+      ::cfmakeraw(&raw);
+      ASSERT_EQ(::openpty(&terminal_, &slave, nullptr, &raw, nullptr), 0);
     }
     pid_ = ::fork();
     ASSERT_GE(pid_, 0);
@@ -87,8 +97,9 @@ class Host {
         ::dup2(in[0], 0);
         ::close(in[1]);
       }
+      if (!startIn.empty() && ::chdir(startIn.c_str()) != 0) ::_exit(126);
       int out = ::open((folder_ / "host.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open((folder_ / "host.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = terminalStderr ? slave : ::open((folder_ / "host.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, 1);
       ::dup2(err, 2);
       std::vector<char*> argv;
@@ -101,6 +112,7 @@ class Host {
       ::close(in[0]);
       stdin_ = in[1];
     }
+    if (slave >= 0) ::close(slave);
   }
   void writeStdin(const std::string& text) { ASSERT_TRUE(writeAll(stdin_, text)); }
   void closeStdin() {
@@ -108,15 +120,18 @@ class Host {
     stdin_ = -1;
   }
   bool alive() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
+  pid_t pid() const { return pid_; }
   void signal(int sig) { ::kill(pid_, sig); }
   // Exit status, or -1 after the timeout (the process is then killed).
   int wait(double seconds = 60) {
     const double end = now() + seconds;
     int status = 0;
     while (now() < end) {
+      readTerminal();
       pid_t r = ::waitpid(pid_, &status, WNOHANG);
       if (r == pid_) {
         pid_ = -1;
+        readTerminal();
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -124,12 +139,21 @@ class Host {
     return -1;
   }
   std::string out() const { return readFile(folder_ / "host.out"); }
-  std::string err() const { return readFile(folder_ / "host.err"); }
+  std::string err() const { return terminalStderr ? terminalText_ : readFile(folder_ / "host.err"); }
 
  private:
+  void readTerminal() {
+    char buffer[4096];
+    for (pollfd p{terminal_, POLLIN, 0}; terminal_ >= 0 && ::poll(&p, 1, 0) == 1;) {
+      const ssize_t n = ::read(terminal_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      terminalText_.append(buffer, static_cast<size_t>(n));
+    }
+  }
   fs::path folder_;
   pid_t pid_ = -1;
-  int stdin_ = -1;
+  int stdin_ = -1, terminal_ = -1;
+  std::string terminalText_;
 };
 
 class Bridge : public ::testing::Test {
@@ -184,6 +208,30 @@ std::string cleanLog(int seconds) {
   for (int s = 0; s < seconds; ++s) log += fixLines(s, s * 0.1);  // 360 kt: 0.1 NM a second
   return log;
 }
+
+// The <trkpt> elements of a GPX document, whole; and the text of an element in one.
+std::vector<std::string> trackPoints(const std::string& gpx) {
+  std::vector<std::string> out;
+  for (size_t at = gpx.find("<trkpt "); at != std::string::npos; at = gpx.find("<trkpt ", at + 1)) {
+    const size_t end = gpx.find("</trkpt>", at);
+    out.push_back(gpx.substr(at, end == std::string::npos ? std::string::npos : end + 8 - at));
+  }
+  return out;
+}
+
+std::string element(const std::string& text, const std::string& tag) {
+  const size_t at = text.find("<" + tag + ">");
+  if (at == std::string::npos) return "";
+  const size_t from = at + tag.size() + 2;
+  return text.substr(from, text.find("</" + tag + ">", from) - from);
+}
+
+// The flight's full-rate record: the one DATA/flights/<NAME>.fixes.gpx of the first flight.
+fs::path fixesFile(const fs::path& sim, const std::string& name = "2026-12-09T120000Z") {
+  return sim / "DATA" / "flights" / (name + ".fixes.gpx");
+}
+
+const char* const kGpxTail = "    </trkseg>\n  </trk>\n</gpx>\n";
 
 TEST_F(Bridge, LogThroughThePluginWithBadLinesCountedAndTheFlightSaved) {
   std::string log;
@@ -250,6 +298,7 @@ TEST_F(Bridge, RefusesBadSourcesAndRecordsNothingWithoutAValidFix) {
     const char* says;
   } cases[] = {
       {{"--nmea", "nonsense"}, "unknown source"},
+      {{"--nmea", "flight.nmea"}, "write file:flight.nmea"},
       {{"--nmea", "file:/nonexistent/log.nmea"}, "file: /nonexistent/log.nmea"},
       {{"--nmea", "udp:70000"}, "PORT 1 to 65535"},
       {{"--nmea", "tcp:127.0.0.1"}, "HOST:PORT"},
@@ -265,7 +314,7 @@ TEST_F(Bridge, RefusesBadSourcesAndRecordsNothingWithoutAValidFix) {
     EXPECT_EQ(h.wait(), 2) << c.args[1];
     EXPECT_NE(h.err().find(c.says), std::string::npos) << c.args[1] << ": " << h.err();
   }
-  // Without a data folder the plug-in cannot open its file: said at the first fix.
+  // Without a data folder neither the lock nor the plug-in's file can be made: said at once.
   fs::remove_all(folder / "DATA");
   EXPECT_EQ(recordFile(folder, cleanLog(3), {}, &out), 3);
   EXPECT_NE(out.find("needs a data folder"), std::string::npos) << out;
@@ -430,6 +479,135 @@ TEST_F(Bridge, RealtimePacesALogByItsTimestamps) {
   EXPECT_LE(std::atoi(out.c_str() + at + 13), 10) << out;
 }
 
+// Every epoch goes into DATA/flights/<NAME>.fixes.gpx as it comes: a killed bridge
+// leaves every fix so far, each point whole, and its lock does not stop the next.
+TEST_F(Bridge, KilledBridgeLeavesItsFixesAndNoLock) {
+  const std::string log = cleanLog(60);
+  const fs::path full = sibling("full");
+  ASSERT_EQ(recordFile(full, log), 0);
+  const std::string complete = readFile(fixesFile(full));
+  ASSERT_EQ(trackPoints(complete).size(), 60u) << complete.substr(0, 2000);
+  const std::string tail = kGpxTail;
+  EXPECT_EQ(complete.substr(complete.size() - tail.size()), tail) << "closed at the end";
+
+  const fs::path killed = sibling("killed");
+  std::ofstream(killed / "flight.nmea", std::ios::binary) << log;
+  Host h(killed);
+  h.start({"--nmea", "file:" + (killed / "flight.nmea").string(), "--realtime", "--quiet"});
+  for (double end = now() + 20; now() < end && trackPoints(readFile(fixesFile(killed))).size() < 3;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  h.signal(SIGKILL);
+  EXPECT_EQ(h.wait(), 128 + SIGKILL);
+  const std::string prefix = readFile(fixesFile(killed));
+  const size_t points = trackPoints(prefix).size();
+  EXPECT_GE(points, 3u);
+  EXPECT_LT(points, 60u);
+  const std::string lastPoint = "</trkpt>\n";
+  ASSERT_GT(prefix.size(), lastPoint.size());
+  EXPECT_EQ(prefix.substr(prefix.size() - lastPoint.size()), lastPoint) << "ends after a whole point";
+  EXPECT_EQ(prefix, complete.substr(0, prefix.size())) << "the points so far, as the whole flight has them";
+
+  // The killed bridge's lock is gone with it; its flight's name stays taken.
+  std::string out;
+  ASSERT_EQ(recordFile(killed, log, {}, &out), 0) << out;
+  EXPECT_EQ(trackPoints(readFile(fixesFile(killed, "2026-12-09T120000Z-2"))).size(), 60u) << out;
+  EXPECT_TRUE(fs::exists(killed / "DATA" / "flights" / "2026-12-09T120000Z-2.dat"));
+}
+
+// file: is relative to the folder the bridge starts in, not to --dir; a missing
+// file is named as the path tried.
+TEST_F(Bridge, FilePathIsRelativeToTheCurrentFolder) {
+  const fs::path sim = sibling("sim");
+  std::ofstream(folder / "flight.nmea", std::ios::binary) << cleanLog(20);
+  std::ofstream(sim / "in-sim.nmea", std::ios::binary) << cleanLog(20);
+  struct Case {
+    std::string source;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"file:flight.nmea", 0, "recording ended: end of source"},
+      {"file:in-sim.nmea", 2, "file: in-sim.nmea (" + folder.string() + "/in-sim.nmea): No such file"},
+  };
+  for (const Case& c : cases) {
+    Host h(sim);
+    h.startIn = folder;
+    h.start({"--nmea", c.source, "--quiet"});
+    EXPECT_EQ(h.wait(), c.status) << c.source << ": " << h.err();
+    EXPECT_NE((h.out() + h.err()).find(c.says), std::string::npos) << c.source << ": " << h.out() << h.err();
+  }
+}
+
+// --realtime shows its status line while it plays a log, on a terminal (rewritten
+// in place, 4 a second) or not (a line every 10 s); a count of 1 is singular.
+TEST_F(Bridge, RealtimeShowsItsProgressOnATerminalOrNot) {
+  struct Case {
+    bool terminal;
+    int fixes;    // one a second from 12:00:00
+    int atLeast;  // status lines shown while it played
+  } cases[] = {{true, 4, 4}, {false, 13, 1}};
+  for (const Case& c : cases) {
+    const fs::path sim = sibling(c.terminal ? "terminal" : "not-terminal");
+    std::ofstream(sim / "flight.nmea", std::ios::binary) << cleanLog(c.fixes);
+    Host h(sim);
+    h.terminalStderr = c.terminal;
+    h.start({"--nmea", "file:" + (sim / "flight.nmea").string(), "--realtime"});
+    ASSERT_EQ(h.wait(), 0) << h.err();
+    const std::string err = h.err();
+    int shown = 0;  // with a last fix before the replay's last two seconds
+    const std::string lastFix = ", last fix 12:00:";
+    for (size_t at = err.find(lastFix); at != std::string::npos; at = err.find(lastFix, at + 1))
+      if (std::atoi(err.c_str() + at + lastFix.size()) < c.fixes - 2) ++shown;
+    EXPECT_GE(shown, c.atLeast) << (c.terminal ? "terminal: " : "not a terminal: ") << err;
+    if (c.terminal) {  // 360 kt over 3 s: the start epoch, then the stop line only
+      EXPECT_NE(err.find(": 1 epoch, last fix"), std::string::npos) << err;
+      EXPECT_NE(err.find(", 1 line written"), std::string::npos) << err;
+      EXPECT_EQ(err.find(" 1 lines"), std::string::npos) << err;
+      EXPECT_EQ(err.find(" 1 epochs"), std::string::npos) << err;
+    }
+  }
+}
+
+// One bridge per UDP port and per simulator folder: a second one is refused at
+// once, saying why.
+TEST_F(Bridge, RefusesABusyUdpPortAndASecondBridgeInTheFolder) {
+  const int port = freePort(SOCK_DGRAM);
+  const fs::path busy = sibling("busy");
+  Host first(busy);
+  first.start({"--nmea", "udp:127.0.0.1:" + std::to_string(port), "--quiet"});
+  for (double end = now() + 20; !udpPortTaken(port) && now() < end && first.alive();)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(udpPortTaken(port)) << first.err();
+  // Another program's receiver that allows SO_REUSEADDR, as the bridge once did.
+  const int foreignPort = freePort(SOCK_DGRAM);
+  const int foreign = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int on = 1;
+  ::setsockopt(foreign, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(foreignPort));
+  ASSERT_EQ(::bind(foreign, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+  struct Case {
+    fs::path sim;
+    int port;
+    std::string says;
+  } cases[] = {
+      {sibling("other"), port, "udp: port " + std::to_string(port) + " is already in use"},
+      {sibling("other"), foreignPort, "udp: port " + std::to_string(foreignPort) + " is already in use"},
+      {busy, freePort(SOCK_DGRAM), "another orvandel-host (pid " + std::to_string(first.pid()) + ") is recording"},
+  };
+  for (const Case& c : cases) {
+    Host h(c.sim);
+    h.start({"--nmea", "udp:127.0.0.1:" + std::to_string(c.port), "--quiet"});
+    EXPECT_EQ(h.wait(10), 2) << c.says;
+    EXPECT_NE(h.err().find(c.says), std::string::npos) << h.err();
+  }
+  ::close(foreign);
+  first.signal(SIGINT);
+  EXPECT_EQ(first.wait(), 3) << "no valid fix came";
+}
+
 // gpsd (started by gpsfake from a log) passes the receiver's sentences through libgps.
 TEST_F(Bridge, GpsdFedByGpsfakeRecordsWhatTheFileRecords) {
   if (std::system("gpsfake --help >/dev/null 2>&1") != 0) GTEST_SKIP() << "gpsfake not installed (Debian gpsd-clients)";
@@ -474,6 +652,56 @@ class Capture : public Bridge {
   }
 };
 
+double minutesField(const std::string& v, int degreeDigits) {
+  return std::stod(v.substr(0, degreeDigits)) + std::stod(v.substr(degreeDigits)) / 60.0;
+}
+
+// The capture's epochs as the fixes file must give them: one per UTC time, the
+// last sentence's position, the last RMC's speed and course, the last GGA's altitude.
+struct CaptureEpoch {
+  std::string time;  // ISO 8601 UTC
+  double lat = 0, lon = 0, knots = 0, course = 0, metres = 0;
+  double seconds = 0;  // of the day
+};
+
+// positions: every sentence's, in hundredths of arc-seconds as the track file writes them.
+std::vector<CaptureEpoch> captureEpochs(const std::string& log, std::set<std::pair<long, long>>* positions = nullptr) {
+  std::vector<CaptureEpoch> epochs;
+  std::string date = "000000";  // ddmmyy, from the RMCs
+  for (const std::string& raw : splitLines(log)) {
+    const std::string line = raw.substr(0, raw.find('*'));
+    const bool rmc = line.compare(0, 7, "$GPRMC,") == 0;
+    if (!rmc && line.compare(0, 7, "$GPGGA,") != 0) continue;
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string x; std::getline(ss, x, ',');) f.push_back(x);
+    if (rmc) date = f[9];
+    char iso[32];
+    std::snprintf(iso, sizeof iso, "20%s-%s-%sT%s:%s:%sZ", date.substr(4, 2).c_str(), date.substr(2, 2).c_str(),
+                  date.substr(0, 2).c_str(), f[1].substr(0, 2).c_str(), f[1].substr(2, 2).c_str(),
+                  f[1].substr(4, 2).c_str());
+    if (epochs.empty() || epochs.back().time != iso) {
+      epochs.emplace_back();
+      epochs.back().time = iso;
+      epochs.back().seconds =
+          std::stoi(f[1].substr(0, 2)) * 3600 + std::stoi(f[1].substr(2, 2)) * 60 + std::stod(f[1].substr(4));
+    }
+    CaptureEpoch& e = epochs.back();
+    const int at = rmc ? 3 : 2;
+    e.lat = minutesField(f[at], 2) * (f[at + 1] == "S" ? -1 : 1);
+    e.lon = minutesField(f[at + 2], 3) * (f[at + 3] == "W" ? -1 : 1);
+    if (rmc) {
+      e.knots = std::stod(f[7]);
+      e.course = std::stod(f[8]);
+    } else {
+      e.metres = std::stod(f[9]);
+    }
+    const long lonSeconds = std::lround((e.lon < 0 ? e.lon * 3600 + 1296000 : e.lon * 3600) * 100);
+    if (positions) positions->insert({std::lround(e.lat * 3600 * 100), lonSeconds});
+  }
+  return epochs;
+}
+
 // An independent replay: epochs of the capture's RMC and GGA by time (the last
 // sentence's position), and the recorder's mode-1 rule in single precision.
 struct Expected {
@@ -481,45 +709,12 @@ struct Expected {
   int lines = 0;
 };
 
-double minutesField(const std::string& v, int degreeDigits) {
-  return std::stod(v.substr(0, degreeDigits)) + std::stod(v.substr(degreeDigits)) / 60.0;
-}
-
 Expected replay(const std::string& log) {
   Expected e;
-  struct Fix {
-    std::string time;
-    double lat = 0, lon = 0, knots = 0, course = 0;
-  };
-  std::vector<Fix> epochs;
-  for (const std::string& raw : splitLines(log)) {
-    std::string line = raw;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, 7, "$GPRMC,") != 0 && line.compare(0, 7, "$GPGGA,") != 0) continue;
-    std::vector<std::string> f;
-    std::stringstream ss(line.substr(0, line.find('*')));
-    for (std::string x; std::getline(ss, x, ',');) f.push_back(x);
-    const bool rmc = f[0] == "$GPRMC";
-    const int at = rmc ? 3 : 2;
-    Fix fix;
-    fix.time = f[1];
-    fix.lat = minutesField(f[at], 2) * (f[at + 1] == "S" ? -1 : 1);
-    fix.lon = minutesField(f[at + 2], 3) * (f[at + 3] == "W" ? -1 : 1);
-    if (epochs.empty() || epochs.back().time != fix.time) epochs.push_back(fix);
-    Fix& cur = epochs.back();
-    cur.lat = fix.lat;
-    cur.lon = fix.lon;
-    if (rmc) {
-      cur.knots = std::stod(f[7]);
-      cur.course = std::stod(f[8]);
-    }
-    long lonSeconds = std::lround((fix.lon < 0 ? fix.lon * 3600 + 1296000 : fix.lon * 3600) * 100);
-    e.fixes.insert({std::lround(fix.lat * 3600 * 100), lonSeconds});
-  }
+  const std::vector<CaptureEpoch> epochs = captureEpochs(log, &e.fixes);
   float elapsed = 0;
-  auto seconds = [](const std::string& t) { return std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(2, 2)) * 60 + std::stoi(t.substr(4, 2)); };
   for (size_t i = 1; i < epochs.size(); ++i) {
-    const double dt = seconds(epochs[i].time) - seconds(epochs[i - 1].time);
+    const double dt = epochs[i].seconds - epochs[i - 1].seconds;
     const float v = static_cast<float>(epochs[i].knots * 6076.12 / 3600);
     double turn = std::fabs(std::remainder(epochs[i].course - epochs[i - 1].course, 360.0)) / (3 * dt);
     if (epochs[i].knots < 30) turn = 0;
@@ -587,6 +782,58 @@ TEST_F(Capture, FlownHoldIsSampledByTheRateOfTurn) {
     if (dt <= 5) ++quick;
   }
   EXPECT_GT(quick, 20) << "lines sampled within 5 s, in the turns";
+}
+
+double attribute(const std::string& point, const std::string& name) {
+  const size_t at = point.find(name + "=\"");
+  return at == std::string::npos ? NAN : std::atof(point.c_str() + at + name.size() + 2);
+}
+
+// The full-rate record of the flown hold: a trkpt per epoch with its time,
+// altitude, speed and course, where the plug-in's track keeps a sample per mile.
+TEST_F(Capture, FixesFileHoldsEveryEpochOfTheFlownHold) {
+  const std::string log = capture("ksfo-hold-left-c172-1hz.nmea");
+  if (log.empty()) GTEST_SKIP() << "no FlightGear capture in " << SHARED_DATA_DIR << "/flightgear";
+  std::string out;
+  ASSERT_EQ(recordFile(folder, log, {}, &out), 0) << out;
+  const std::vector<CaptureEpoch> epochs = captureEpochs(log);
+  const std::vector<std::string> points = trackPoints(readFile(fixesFile(folder, "2026-12-10T134734Z")));
+  ASSERT_EQ(points.size(), epochs.size());
+  EXPECT_NE(out.find("fixes recorded: " + std::to_string(epochs.size()) + "\n"), std::string::npos) << out;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const CaptureEpoch& e = epochs[i];
+    const std::string& p = points[i];
+    ASSERT_EQ(element(p, "time"), e.time) << p;
+    EXPECT_NEAR(attribute(p, "lat"), e.lat, 1e-7) << p;
+    EXPECT_NEAR(attribute(p, "lon"), e.lon, 1e-7) << p;
+    EXPECT_NEAR(std::atof(element(p, "ele").c_str()), e.metres, 0.05) << p;
+    EXPECT_NEAR(std::atof(element(p, "speed").c_str()), e.knots * 1852 / 3600, 0.005) << p;
+    EXPECT_NEAR(std::atof(element(p, "course").c_str()), e.course, 0.05) << p;
+  }
+  const size_t sampled = splitLines(track(folder)).size() - 1;
+  EXPECT_LT(sampled * 4, points.size()) << "the plug-in's sparse track";
+  EXPECT_EQ(splitLines(readFile(folder / "DATA" / "flights" / "2026-12-10T134734Z.dat")).size() - 1, sampled);
+}
+
+// --idle-end: the silences FlightGear itself leaves in its output, measured in the
+// captures (7 to 8 s at the start, 27 s once), stay well under what --help calls safe.
+TEST_F(Capture, IdleEndThatHelpCallsSafeOutlastsFlightGearsOwnGaps) {
+  Host h(folder);
+  h.start({"--help"});
+  ASSERT_EQ(h.wait(), 0);
+  EXPECT_NE(h.out().find("--idle-end 60 is safe"), std::string::npos) << h.out();
+  const double safe = 60;
+  double longest = 0;
+  for (const char* name : {"ksfo-c172-2hz.nmea", "ksfo-hold-left-c172-1hz.nmea", "ksfo-mp-c172.nmea"}) {
+    const std::vector<CaptureEpoch> epochs = captureEpochs(capture(name));
+    for (size_t i = 1; i < epochs.size(); ++i) {
+      const double gap = epochs[i].seconds - epochs[i - 1].seconds;
+      EXPECT_LE(2 * gap, safe) << name << " at " << epochs[i].time;
+      longest = std::max(longest, gap);
+    }
+  }
+  if (longest == 0) GTEST_SKIP() << "no FlightGear capture in " << SHARED_DATA_DIR << "/flightgear";
+  EXPECT_GE(longest, 7) << "the gap at the start of every capture";
 }
 
 }  // namespace

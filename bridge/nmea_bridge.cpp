@@ -1,5 +1,7 @@
 #include "nmea_bridge.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,35 @@
 #include "host_interface.h"
 #include "simpath.h"
 #include "track_file.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// DATA/flights, created when missing; empty with the reason in *error when it cannot be.
+std::string flightsFolder(std::string* error) {
+  const std::string folder = simpath::resolve("DATA\\flights");
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    *error = "cannot create " + folder + ": " + std::strerror(errno);
+    return "";
+  }
+  return folder;
+}
+
+// The stamp, then stamp-2, stamp-3 ...: names of earlier flights are not reused.
+std::string flightNameCandidate(const std::string& stamp, int n) {
+  return n == 1 ? stamp : stamp + "-" + std::to_string(n);
+}
+
+bool flightNameTaken(const std::string& folder, const std::string& name) {
+  return exists(folder + "/" + name + ".dat") || exists(folder + "/" + name + ".gpx") ||
+         exists(folder + "/" + name + ".fixes.gpx");
+}
+
+}  // namespace
 
 // ---- track line counter ----
 
@@ -74,20 +105,70 @@ void NmeaBridge::epoch(const NmeaEpoch& e) {
       // Resolved now: the plug-in has just created the file under whichever case
       // the simulator folder spells "DATA" with.
       trackPath_ = simpath::resolve("DATA\\__ORVANDEL.dat");
-      if (!counter_.open(trackPath_))
+      if (!counter_.open(trackPath_)) {
         failure_ = "the plug-in wrote no track file (" + trackPath_ + "); the simulator folder needs a data folder";
+        break;
+      }
+      openFixes(step.utcSeconds);
+      recordFix(e, step.utcSeconds);
       break;
     }
     case TimelineStep::Tick:
       host_.fly(step.sample);
       ++counts_.epochsUsed;
       collectLines(step.utcSeconds);
+      recordFix(e, step.utcSeconds);
       break;
     case TimelineStep::Skip:
       ++counts_.outcomes[static_cast<int>(step.reason)];
       host_.aircraft = step.sample;  // where the aircraft is, should the recording stop now
+      // After a gap the aircraft really was there; a time that went back is no fix of the flight.
+      if (step.reason == NmeaOutcome::Jump) recordFix(e, step.utcSeconds);
       break;
   }
+}
+
+void NmeaBridge::openFixes(double startUtc) {
+  const std::string folder = flightsFolder(&fixesError_);
+  if (folder.empty()) return;
+  const std::string stamp = flightStamp(startUtc);
+  for (int n = 1; n < 10000; ++n) {
+    const std::string name = flightNameCandidate(stamp, n);
+    if (flightNameTaken(folder, name)) continue;
+    const std::string path = folder + "/" + name + ".fixes.gpx";
+    if (fixes_.create(path, name)) {
+      flightName_ = name;
+      fixesPath_ = path;
+      return;
+    }
+    if (errno != EEXIST) {
+      fixesError_ = "cannot create " + path + ": " + std::strerror(errno);
+      return;
+    }
+  }
+  fixesError_ = "no free flight name for " + stamp + " in " + folder;
+}
+
+void NmeaBridge::recordFix(const NmeaEpoch& e, double utc) {
+  if (!fixes_.isOpen()) return;
+  if (fixes_.points() > 0 && !(utc > lastFixUtc_)) return;  // the record runs forward in time
+  GpxFix fix;
+  fix.time = utcFromSeconds(utc);
+  fix.latitude = e.latitude;
+  fix.longitude = e.longitude;
+  fix.hasElevation = e.hasAltitude;
+  fix.elevationMetres = e.altitudeMetres;
+  fix.hasSpeed = e.hasSpeed;
+  fix.speedMetresPerSecond = e.speedKnots * 1852.0 / 3600.0;
+  fix.hasCourse = e.hasCourse;
+  fix.courseDegrees = e.courseDegrees;
+  if (!fixes_.append(fix)) {
+    fixesError_ = "cannot write " + fixesPath_ + ": " + std::strerror(errno) + " (the points before stay)";
+    fixes_.finish();
+    return;
+  }
+  lastFixUtc_ = utc;
+  counts_.fixesRecorded = fixes_.points();
 }
 
 void NmeaBridge::collectLines(double utc) {
@@ -105,6 +186,8 @@ void NmeaBridge::finish() {
     collectLines(lastUtc_);
   }
   host_.kill();
+  if (fixes_.isOpen() && !fixes_.finish() && fixesError_.empty())
+    fixesError_ = "cannot finish " + fixesPath_ + ": " + std::strerror(errno);
 }
 
 // ---- signals ----
@@ -138,16 +221,14 @@ std::string statusText(const NmeaBridge& bridge) {
   if (!bridge.started()) {
     long read = 0;
     for (long n : c.outcomes) read += n;
-    std::snprintf(text, sizeof text, "waiting for a valid fix (%ld lines read)", read);
-    return text;
+    return "waiting for a valid fix (" + countOf(read, "line", "lines") + " read)";
   }
   const FlightSample& s = bridge.lastSample();
   const double lat = latitudeDegrees(s.latitude);
   const double lon = longitudeDegrees(s.longitude);
-  std::snprintf(text, sizeof text, "%ld epochs, last fix %sZ %.5f%c %.5f%c %.0f ft, %ld lines written", c.epochsUsed,
-                clockText(bridge.lastUtc()).c_str(), std::fabs(lat), lat < 0 ? 'S' : 'N', std::fabs(lon),
-                lon < 0 ? 'W' : 'E', s.altitude, c.linesWritten);
-  return text;
+  std::snprintf(text, sizeof text, ", last fix %sZ %.5f%c %.5f%c %.0f ft, ", clockText(bridge.lastUtc()).c_str(),
+                std::fabs(lat), lat < 0 ? 'S' : 'N', std::fabs(lon), lon < 0 ? 'W' : 'E', s.altitude);
+  return countOf(c.epochsUsed, "epoch", "epochs") + text + countOf(c.linesWritten, "line", "lines") + " written";
 }
 
 }  // namespace
@@ -164,6 +245,10 @@ void installStopSignals() {
 
 bool stopRequested() { return stopSignals != 0; }
 
+std::string countOf(long n, const char* singular, const char* plural) {
+  return std::to_string(n) + " " + (n == 1 ? singular : plural);
+}
+
 // ---- loop ----
 
 BridgeEnd runNmeaBridge(NmeaSource& source, NmeaBridge& bridge, const BridgeOptions& options,
@@ -172,25 +257,6 @@ BridgeEnd runNmeaBridge(NmeaSource& source, NmeaBridge& bridge, const BridgeOpti
   const double progressEvery = terminal ? 0.25 : 10.0;
   double lastProgress = monotonicSeconds(), lastInput = lastProgress;
   bool progressShown = false;
-
-  // --realtime: epoch k is applied at (its UTC - the pacing base's UTC) after the
-  // base's wall time; a skipped epoch (a gap or a step back) becomes the new base.
-  const bool pacing = options.realtime && source.isLog();
-  bool paced = false;
-  double paceWall = 0, paceUtc = 0;
-  if (pacing) {
-    bridge.beforeEpoch = [&](const TimelineStep& step) {
-      if (!paced || step.kind != TimelineStep::Tick) {
-        paced = true;
-        paceWall = monotonicSeconds();
-        paceUtc = step.utcSeconds;
-        return;
-      }
-      const double due = paceWall + (step.utcSeconds - paceUtc);
-      for (double now = monotonicSeconds(); now < due && !stopRequested(); now = monotonicSeconds())
-        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(0.1, due - now)));
-    };
-  }
 
   auto showProgress = [&](bool force) {
     if (!options.progress) return;
@@ -206,6 +272,28 @@ BridgeEnd runNmeaBridge(NmeaSource& source, NmeaBridge& bridge, const BridgeOpti
     }
     std::fflush(stderr);
   };
+
+  // --realtime: epoch k is applied at (its UTC - the pacing base's UTC) after the
+  // base's wall time; a skipped epoch (a gap or a step back) becomes the new base.
+  // The wait shows the progress too: a log's batch of lines takes minutes to play.
+  const bool pacing = options.realtime && source.isLog();
+  bool paced = false;
+  double paceWall = 0, paceUtc = 0;
+  if (pacing) {
+    bridge.beforeEpoch = [&](const TimelineStep& step) {
+      if (!paced || step.kind != TimelineStep::Tick) {
+        paced = true;
+        paceWall = monotonicSeconds();
+        paceUtc = step.utcSeconds;
+        return;
+      }
+      const double due = paceWall + (step.utcSeconds - paceUtc);
+      for (double now = monotonicSeconds(); now < due && !stopRequested(); now = monotonicSeconds()) {
+        showProgress(false);
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(0.1, due - now)));
+      }
+    };
+  }
 
   BridgeEnd end = BridgeEnd::SourceEnded;
   std::vector<std::string> lines;
@@ -223,6 +311,7 @@ BridgeEnd runNmeaBridge(NmeaSource& source, NmeaBridge& bridge, const BridgeOpti
     for (const std::string& l : lines) {
       recorderOk = bridge.line(l);
       if (!recorderOk || (pacing && stopRequested())) break;
+      showProgress(false);
     }
     if (!recorderOk) {
       end = BridgeEnd::RecorderFailed;
@@ -262,6 +351,41 @@ std::string flightStamp(double utcSeconds) {
   return text;
 }
 
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
+}
+
+bool FolderLock::acquire(std::string* error, bool* noDataFolder) {
+  const std::string path = simpath::resolve("DATA\\orvandel-host.lock");
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  *noDataFolder = fd_ < 0 && errno == ENOENT;
+  if (fd_ < 0) {
+    *error = "cannot create the lock file " + path + ": " + std::strerror(errno) +
+             (*noDataFolder ? " (the simulator folder needs a data folder)" : "");
+    return false;
+  }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;
+    char pid[32] = {0};
+    const ssize_t n = ::pread(fd_, pid, sizeof pid - 1, 0);
+    std::string holder = n > 0 ? std::string(pid, static_cast<size_t>(n)) : "";
+    while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+    ::close(fd_);
+    fd_ = -1;
+    if (why == EWOULDBLOCK)
+      *error = "another orvandel-host (pid " + (holder.empty() ? std::string("unknown") : holder) +
+               ") is recording in this simulator folder (lock " + path + ")";
+    else
+      *error = "cannot lock " + path + ": " + std::strerror(why);
+    return false;
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  // Should this fail, a refusal says "pid unknown"; the lock holds all the same.
+  const bool noted = ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) > 0;
+  (void)noted;
+  return true;
+}
+
 namespace {
 
 bool readWhole(const std::string& path, std::string* out) {
@@ -286,11 +410,6 @@ bool writeWhole(const std::string& path, const std::string& text) {
   return ok;
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 bool saveFlight(const NmeaBridge& bridge, std::string* datPath, std::string* gpxPath, std::string* error) {
@@ -299,15 +418,13 @@ bool saveFlight(const NmeaBridge& bridge, std::string* datPath, std::string* gpx
     *error = "cannot read " + bridge.trackPath() + ": " + std::strerror(errno);
     return false;
   }
-  const std::string folder = simpath::resolve("DATA\\flights");
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    *error = "cannot create " + folder + ": " + std::strerror(errno);
-    return false;
+  const std::string folder = flightsFolder(error);
+  if (folder.empty()) return false;
+  std::string name = bridge.flightName();
+  for (int n = 1; name.empty(); ++n) {
+    const std::string candidate = flightNameCandidate(flightStamp(bridge.startUtc()), n);
+    if (!flightNameTaken(folder, candidate)) name = candidate;
   }
-  const std::string stamp = flightStamp(bridge.startUtc());
-  std::string name = stamp;
-  for (int n = 2; exists(folder + "/" + name + ".dat") || exists(folder + "/" + name + ".gpx"); ++n)
-    name = stamp + "-" + std::to_string(n);
   *datPath = folder + "/" + name + ".dat";
   *gpxPath = folder + "/" + name + ".gpx";
   if (!writeWhole(*datPath, track)) {
@@ -326,13 +443,7 @@ bool saveFlight(const NmeaBridge& bridge, std::string* datPath, std::string* gpx
   const std::vector<double>& times = bridge.lineTimes();
   if (times.size() == points.size())
     for (size_t i = 0; i < points.size(); ++i) points[i].elapsed = times[i] - bridge.startUtc();
-  UtcTime start;
-  start.seconds = static_cast<int64_t>(std::floor(bridge.startUtc()));
-  start.centiseconds = static_cast<int>(std::lround((bridge.startUtc() - start.seconds) * 100));
-  if (start.centiseconds == 100) {
-    ++start.seconds;
-    start.centiseconds = 0;
-  }
+  const UtcTime start = utcFromSeconds(bridge.startUtc());
   const GpxResult gpx = trackToGpx(points, name, &start);
   if (!writeWhole(*gpxPath, gpx.document)) {
     *error = "cannot write " + *gpxPath + ": " + std::strerror(errno);
@@ -362,6 +473,8 @@ std::string bridgeSummary(const NmeaBridge& bridge, BridgeEnd end, const std::st
                nmeaOutcomeName(static_cast<NmeaOutcome>(i)) + (epochRule ? " (epochs)" : "");
   }
   s += "\nskipped: " + (skipped.empty() ? std::string("none") : skipped);
-  s += "\nlines written: " + std::to_string(c.linesWritten) + "\n";
-  return s;
+  s += "\nlines written: " + std::to_string(c.linesWritten);
+  s += "\nfixes recorded: " + std::to_string(c.fixesRecorded);
+  if (!bridge.fixesError().empty()) s += " (" + bridge.fixesError() + ")";
+  return s + "\n";
 }

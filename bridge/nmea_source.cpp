@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -173,6 +174,13 @@ class GpsdSource : public NmeaSource {
 };
 #endif
 
+// A relative path as the current folder makes it, for a message.
+std::string triedPath(const std::string& path) {
+  char folder[4096];
+  if (path.empty() || path[0] == '/' || !::getcwd(folder, sizeof folder)) return path;
+  return path + " (" + folder + "/" + path + ")";
+}
+
 // "HOST:PORT" split at the last colon; IPv6 literals in brackets.
 bool hostAndPort(const std::string& text, std::string* host, std::string* port) {
   size_t colon = text.rfind(':');
@@ -209,11 +217,17 @@ std::unique_ptr<NmeaSource> openUdp(const std::string& rest, std::string* error)
   }
   int fd = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
   if (fd >= 0) {
-    int on = 1, size = 1 << 20;  // room for a burst of fixes while the plug-in writes
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // No SO_REUSEADDR nor SO_REUSEPORT: on Linux either lets two UDP sockets bind
+    // one port, and the datagrams would go to one of them only.
+    int size = 1 << 20;  // room for a burst of fixes while the plug-in writes
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0) {
-      *error = systemError("udp: bind " + address + ":" + port);
+      if (errno == EADDRINUSE)
+        *error = "udp: port " + port + " is already in use on " + address +
+                 " (another bridge or program receives on it; ss -ulpn 'sport = :" + port +
+                 "' names it): choose another port";
+      else
+        *error = systemError("udp: bind " + address + ":" + port);
       ::close(fd);
       fd = -1;
     }
@@ -352,7 +366,7 @@ std::unique_ptr<NmeaSource> openNmeaSource(const std::string& sourceText, std::s
     if (path == "-") return std::make_unique<StreamSource>(0, false, true);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      *error = systemError("file: " + path);
+      *error = systemError("file: " + triedPath(path));
       return nullptr;
     }
     return std::make_unique<StreamSource>(fd, true, true);
@@ -362,7 +376,12 @@ std::unique_ptr<NmeaSource> openNmeaSource(const std::string& sourceText, std::s
   if (sourceText.rfind("serial:", 0) == 0) return openSerial(after("serial:"), error);
   if (sourceText == "gpsd") return openGpsd("", error);
   if (sourceText.rfind("gpsd:", 0) == 0) return openGpsd(after("gpsd:"), error);
-  *error = "unknown source " + sourceText + " (file:PATH, udp:[ADDR:]PORT, tcp:HOST:PORT, serial:DEVICE[:BAUD], "
-           "gpsd[:HOST[:PORT]])";
+  *error = "unknown source " + sourceText;
+  struct stat st;
+  if (::stat(sourceText.c_str(), &st) == 0 ||
+      (sourceText.find(':') == std::string::npos && sourceText.find_first_of("./") != std::string::npos))
+    *error += " (for a log file, write file:" + sourceText + ")";
+  else
+    *error += " (file:PATH, udp:[ADDR:]PORT, tcp:HOST:PORT, serial:DEVICE[:BAUD], gpsd[:HOST[:PORT]])";
   return nullptr;
 }

@@ -1,5 +1,9 @@
 #include "gpx_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +121,11 @@ UtcTime addSeconds(const UtcTime& start, double seconds) {
   return UtcTime{start.seconds + whole, static_cast<int>(rest)};
 }
 
+UtcTime utcFromSeconds(double seconds) {
+  const double whole = std::floor(seconds);
+  return addSeconds(UtcTime{static_cast<int64_t>(whole), 0}, seconds - whole);
+}
+
 std::string formatIsoTime(const UtcTime& t) {
   int64_t days = t.seconds / 86400, inDay = t.seconds % 86400;
   if (inDay < 0) {
@@ -198,4 +207,80 @@ GpxResult trackToGpx(const std::vector<TrackPoint>& points, const std::string& n
   }
   doc += "    </trkseg>\n  </trk>\n</gpx>\n";
   return result;
+}
+
+// ---- fixes ----
+
+const char* const kGpxFixesTail = "    </trkseg>\n  </trk>\n</gpx>\n";
+
+std::string gpxFixesHead(const std::string& name) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<gpx version=\"1.1\" creator=\"orvandel-host\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+         "  <trk>\n    <name>" + xmlText(name) + "</name>\n    <trkseg>\n";
+}
+
+std::string gpxFixPoint(const GpxFix& f) {
+  char line[200];
+  double lon = std::fmod(f.longitude, 360.0);
+  if (lon >= 180.0) lon -= 360.0;
+  if (lon < -180.0) lon += 360.0;
+  // -0.0000000 is valid but reads oddly in a map program's info panel.
+  std::snprintf(line, sizeof line, "      <trkpt lat=\"%.7f\" lon=\"%.7f\">\n", f.latitude == 0 ? 0.0 : f.latitude,
+                lon == 0 ? 0.0 : lon);
+  std::string s = line;
+  if (f.hasElevation) {
+    std::snprintf(line, sizeof line, "        <ele>%.1f</ele>\n", f.elevationMetres);
+    s += line;
+  }
+  s += "        <time>" + formatIsoTime(f.time) + "</time>\n";
+  if (f.hasSpeed || f.hasCourse) {
+    s += "        <extensions>";
+    if (f.hasSpeed) {
+      std::snprintf(line, sizeof line, "<speed>%.2f</speed>", f.speedMetresPerSecond);
+      s += line;
+    }
+    if (f.hasCourse) {
+      std::snprintf(line, sizeof line, "<course>%.1f</course>", f.courseDegrees);
+      s += line;
+    }
+    s += "</extensions>\n";
+  }
+  return s + "      </trkpt>\n";
+}
+
+GpxFixFile::~GpxFixFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool GpxFixFile::write(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool GpxFixFile::create(const std::string& path, const std::string& name) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+  points_ = 0;
+  return fd_ >= 0 && write(gpxFixesHead(name));
+}
+
+bool GpxFixFile::append(const GpxFix& fix) {
+  if (fd_ < 0 || !write(gpxFixPoint(fix))) return false;
+  ++points_;
+  return true;
+}
+
+bool GpxFixFile::finish() {
+  if (fd_ < 0) return false;
+  bool ok = write(kGpxFixesTail);
+  ok = ::fsync(fd_) == 0 && ok;
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  return ok;
 }

@@ -7,10 +7,14 @@
 // watches the track file grow to know which epoch wrote which line, so the saved
 // copy's GPX carries each line's real UTC time.
 //
+// Every fix epoch also goes, as it comes, into the flight's full-rate record
+// DATA/flights/<NAME>.fixes.gpx (gpx_writer.h has its layout): the plug-in's track
+// keeps only its sparse samples, and a GPX serves every source and map program.
+//
 // runNmeaBridge is the loop around it: read the source, pace a log with
 // --realtime, stop on end of source, silence or a signal, show progress. When the
-// recording ends, saveFlight keeps the finished track under DATA/flights/ with a
-// GPX file beside it, since the plug-in truncates its track file at each start.
+// recording ends, saveFlight keeps the finished track under DATA/flights/<NAME>.dat
+// with a GPX file beside it, since the plug-in truncates its track file at each start.
 #pragma once
 
 #include <csignal>
@@ -19,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "gpx_writer.h"
 #include "nmea_epoch.h"
 #include "nmea_source.h"
 #include "stand_in_host.h"
@@ -43,6 +48,7 @@ struct BridgeCounts {
   long outcomes[static_cast<int>(NmeaOutcome::Count)] = {};  // per line, and per epoch for the time rules
   long epochsUsed = 0;  // the start and every tick
   long linesWritten = 0;
+  long fixesRecorded = 0;  // points of the .fixes.gpx
 };
 
 class NmeaBridge {
@@ -70,10 +76,18 @@ class NmeaBridge {
   // The UTC time of each data line of the track file, in order.
   const std::vector<double>& lineTimes() const { return lineTimes_; }
   const std::string& trackPath() const { return trackPath_; }
+  // The flight's name under DATA/flights (its UTC start, "-2" ... when taken),
+  // chosen at the first fix; empty when the fixes file could not be created.
+  const std::string& flightName() const { return flightName_; }
+  const std::string& fixesPath() const { return fixesPath_; }
+  // Why the fixes file is missing or incomplete; empty when all went well.
+  const std::string& fixesError() const { return fixesError_; }
 
  private:
   void epoch(const NmeaEpoch& e);
   void collectLines(double utc);
+  void openFixes(double startUtc);
+  void recordFix(const NmeaEpoch& e, double utc);
 
   StandInHost& host_;
   int mode_;
@@ -85,6 +99,9 @@ class NmeaBridge {
   std::string trackPath_, failure_;
   double lastUtc_ = 0;
   bool finished_ = false;
+  GpxFixFile fixes_;
+  std::string flightName_, fixesPath_, fixesError_;
+  double lastFixUtc_ = 0;
 };
 
 struct BridgeOptions {
@@ -107,10 +124,28 @@ BridgeEnd runNmeaBridge(NmeaSource& source, NmeaBridge& bridge, const BridgeOpti
 // "2026-12-09T180341Z" from seconds since 1970.
 std::string flightStamp(double utcSeconds);
 
-// Copies the finished track to DATA/flights/<stamp>.dat (a "-2", "-3" ... suffix
-// when that name is taken) and writes <stamp>.gpx beside it with each point's
-// UTC time. The paths written go to *datPath and *gpxPath.
+// One bridge per simulator folder: flock() on DATA/orvandel-host.lock, held until
+// the process ends. The kernel releases it however the process ends, so a lock
+// file left by a killed bridge is simply taken again.
+class FolderLock {
+ public:
+  ~FolderLock();
+  // False with the reason in *error (the holder's pid when another bridge has it);
+  // *noDataFolder tells the folder has no DATA to hold the lock file.
+  bool acquire(std::string* error, bool* noDataFolder);
+
+ private:
+  int fd_ = -1;
+};
+
+// Copies the finished track to DATA/flights/<NAME>.dat, NAME the bridge's flight
+// name (or, without one, its UTC start with a "-2", "-3" ... suffix when taken), and
+// writes <NAME>.gpx beside it with each point's UTC time. The paths written go to
+// *datPath and *gpxPath.
 bool saveFlight(const NmeaBridge& bridge, std::string* datPath, std::string* gpxPath, std::string* error);
+
+// "1 line", "2 lines".
+std::string countOf(long n, const char* singular, const char* plural);
 
 // The summary printed at the end.
 std::string bridgeSummary(const NmeaBridge& bridge, BridgeEnd end, const std::string& error);
