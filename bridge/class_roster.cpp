@@ -22,7 +22,7 @@ void begin(Student* s, const fgmp::Position& p, double arrival) {
   // The clock and the arrival may sit on either side of midnight.
   if (offset > kDay / 2) offset -= kDay;
   if (offset < -kDay / 2) offset += kDay;
-  s->clockToUtc = std::fabs(offset) <= kUtcClockSlack ? arrival - offset - p.simTime : arrival - p.simTime;
+  s->clockToUtc = std::llround(std::fabs(offset) <= kUtcClockSlack ? arrival - offset - p.simTime : arrival - p.simTime);
 }
 
 }  // namespace
@@ -119,7 +119,9 @@ ClassRoster::Result ClassRoster::datagram(const uint8_t* data, size_t size, cons
     r.newFlight = true;
   }
   StudentFix f;
-  f.utc = s.clockToUtc + p.simTime;
+  f.utcBase = s.clockToUtc;
+  f.clock = p.simTime;
+  f.utc = static_cast<double>(s.clockToUtc) + p.simTime;
   f.latitudeDeg = p.latitudeDeg;
   f.longitudeDeg = p.longitudeDeg;
   f.heightFt = p.heightFt;

@@ -28,7 +28,10 @@
 
 // One accepted position of a student.
 struct StudentFix {
-  double utc = 0;                            // seconds since 1970
+  double utc = 0;                            // seconds since 1970: utcBase + clock
+  int64_t utcBase = 0;                       // whole seconds: the flight's anchor of the clock
+  double clock = 0;                          // the packet's own clock
+
   double latitudeDeg = 0, longitudeDeg = 0;  // WGS84
   double heightFt = 0;
   bool hasMotion = false;  // speed and course known (not the flight's first fix)
@@ -55,7 +58,7 @@ struct Student {
   long skipped[kSkipReasons] = {};
   double lastArrival = 0;  // arrival of its last datagram (valid or not)
   // The clock's anchor and the last fix, for motion and the jump check.
-  double clockToUtc = 0;
+  int64_t clockToUtc = 0;  // whole seconds, so the clock's fractions are kept as sent
   bool hasLast = false;
   StudentFix last;
   double lastClock = 0;

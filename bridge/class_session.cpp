@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,19 +35,22 @@ namespace {
 
 // One fix, fixed size (well under PIPE_BUF, so a write is never split).
 struct FixMessage {
-  double utc, latitudeDeg, longitudeDeg, heightFt, speedKnots, courseDegTrue;
+  int64_t utcBase;
+  double clock, latitudeDeg, longitudeDeg, heightFt, speedKnots, courseDegTrue;
   int32_t hasMotion, unused;
 };
-static_assert(sizeof(FixMessage) == 56, "a fix message is 56 bytes");
+static_assert(sizeof(FixMessage) == 64, "a fix message is 64 bytes");
 
 FixMessage messageOf(const StudentFix& f) {
-  return {f.utc, f.latitudeDeg, f.longitudeDeg, f.heightFt, f.speedKnots, f.courseDegTrue, f.hasMotion ? 1 : 0, 0};
+  return {f.utcBase, f.clock, f.latitudeDeg, f.longitudeDeg, f.heightFt, f.speedKnots, f.courseDegTrue, f.hasMotion ? 1 : 0, 0};
 }
 
 // A multiplayer fix as the epoch an NMEA receiver would have given.
 NmeaEpoch epochOf(const FixMessage& m) {
   NmeaEpoch e;
-  const int64_t ms = std::llround(m.utc * 1000.0);
+  // Milliseconds from the clock alone, so the same packets give the same times
+  // whatever the anchor (a live session's arrival, a capture's).
+  const int64_t ms = m.utcBase * 1000 + std::llround(m.clock * 1000.0);
   e.date = ms / 86400000;
   e.timeMs = ms % 86400000;
   e.latitude = m.latitudeDeg;
@@ -188,7 +192,12 @@ class StudentFlight {
   }
   void status() {
     NmeaBridge& b = *bridge_;
-    const bool diskFull = b.fixesError().find(std::strerror(ENOSPC)) != std::string::npos;
+    // The student's folder (or the archive's) has no room left: the plug-in's
+    // next line, or the record's next point, cannot be written.
+    struct statvfs fs;
+    bool diskFull = b.fixesError().find(std::strerror(ENOSPC)) != std::string::npos;
+    for (const std::string& f : {std::string("DATA"), r_.flightsFolder})
+      diskFull = diskFull || (::statvfs(f.c_str(), &fs) == 0 && fs.f_bavail == 0);
     char line[160];
     std::snprintf(line, sizeof line, "S %ld %ld %.3f %d", b.counts().epochsUsed, b.counts().linesWritten,
                   b.lastUtc(), diskFull ? 1 : 0);
