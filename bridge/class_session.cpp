@@ -264,10 +264,13 @@ int recordFromPipe(const Recorder& r, int fixFd) {
 int recordFromSource(const Recorder& r, const std::string& sourceText, double idleEnd) {
   std::string error;
   std::unique_ptr<NmeaSource> source = openNmeaSource(sourceText, &error);
-  if (!source) {
+  // A log that cannot be read is an error; a live source not up yet (a gpsd
+  // started after the bridge) is asked again, as when it drops.
+  if (!source && sourceText.rfind("file:", 0) == 0) {
     report(r, "X " + error);
     return 2;
   }
+  if (!source) report(r, "X " + error + ", trying again: reconnecting");
   int status = 0;
   while (!stopRequested()) {
     StudentFlight flight(r);

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "bridge/fg_multiplay.h"
+#include "bridge/nmea_sentence.h"
 #include "bridge/pcap_udp.h"
 #include "host_process.h"
 #include "track_file.h"
@@ -60,8 +61,8 @@ class Sender {
   sockaddr_in to_{};
 };
 
-int freeUdpPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+int freePort(int type = SOCK_DGRAM) {
+  const int fd = ::socket(AF_INET, type, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -130,11 +131,20 @@ class Classroom : public ::testing::Test {
 
 }  // namespace
 
+// The capture replayed, with a student flying from an NMEA log beside it: each
+// recorded and archived as a single flight would be.
 TEST_F(Classroom, CaptureReplayRecordsAndArchives) {
+  const std::string hold = SHARED_DATA_DIR "/flightgear/ksfo-hold-left-c172-1hz.nmea";
+  const fs::path single = sim("single");
+  Host alone(single);
+  alone.start({"--nmea", "file:" + hold, "--quiet"});
+  ASSERT_EQ(alone.wait(), 0) << alone.out() << alone.err();
   const fs::path s = sim("a");
   Host h(s);
-  h.start({"--class", "--mp", "pcap:" + kCapture});
+  h.start({"--class", "--mp", "pcap:" + kCapture, "--student", "HOLD=file:" + hold});
   ASSERT_EQ(h.wait(), 0) << h.out() << h.err();
+  EXPECT_EQ(track(s, "HOLD"), readFile(single / "DATA/__ORVANDEL.dat"));
+  EXPECT_EQ(filesIn(s / "DATA/flights", ".*-HOLD\\..*").size(), 3u);
   TrackFile t((s / "DATA/class/C172SF/__ORVANDEL.dat").c_str());
   ASSERT_TRUE(t.loaded);
   EXPECT_GT(t.points.size(), 60u);  // mode 1: about a line a mile over 11 minutes
@@ -163,7 +173,7 @@ TEST_F(Classroom, LiveStudentsKeptApart) {
   const std::string reference = replayed();
   ASSERT_FALSE(reference.empty());
   const fs::path s = sim("live");
-  const int port = freeUdpPort();
+  const int port = freePort();
   Host h(s);
   h.start({"--class", "--mp", "udp:127.0.0.1:" + std::to_string(port), "--idle-end", "1.5"});
   ASSERT_TRUE(waitFor([&] { return portTaken(port); }, 10));
@@ -201,7 +211,7 @@ TEST_F(Classroom, LiveStudentsKeptApart) {
 // and the next start archives the unfinished flight, never over another.
 TEST_F(Classroom, KilledSessionArchivedAtNextStart) {
   const fs::path s = sim("killed");
-  const int port = freeUdpPort();
+  const int port = freePort();
   {
     Host h(s);
     h.ownGroup = true;
@@ -263,7 +273,7 @@ TEST_F(Classroom, FullDiskStopsOneStudentOnly) {
     for (int i = 7; i >= 0; --i, bits >>= 8) p[128 + i] = static_cast<char>(bits & 0xff);
     twice.push_back(p);
   }
-  const int port = freeUdpPort();
+  const int port = freePort();
   Host h(s);
   h.start({"--class", "--mp", "udp:127.0.0.1:" + std::to_string(port)});
   ASSERT_TRUE(waitFor([&] { return portTaken(port); }, 10));
@@ -298,4 +308,61 @@ TEST_F(Classroom, FullDiskStopsOneStudentOnly) {
   EXPECT_NE(h.out().find("C172SF-2:"), std::string::npos);
   EXPECT_NE(h.out().find("the disk filled"), std::string::npos) << h.out();
   EXPECT_NE(h.err().find("C172SF-2: disk full"), std::string::npos) << h.err();
+}
+
+// A student's gpsd restarts mid-flight: its source is opened again and the
+// flight goes on, one flight holding fixes from before and after.
+TEST_F(Classroom, GpsdRestartKeepsTheFlight) {
+  if (std::system("gpsfake --help >/dev/null 2>&1") != 0) GTEST_SKIP() << "gpsfake not installed (Debian gpsd-clients)";
+  // gpsd drops what arrives while it probes a device: void fixes lead each log.
+  auto log = [](int from) {
+    std::string text;
+    for (int i = 0; i < 120; ++i)
+      text += nmeaSentence("GPRMC,115900,V,,,,,,,091226,,") + "\r\n" + nmeaSentence("GPGGA,115900,,,,,0,00,,,M,,M,,") + "\r\n";
+    for (int t = from; t < from + 30; ++t) {
+      char time[16], lat[32];
+      std::snprintf(time, sizeof time, "1200%02d", t);
+      std::snprintf(lat, sizeof lat, "45%07.4f", t * 0.1);
+      text += nmeaSentence(std::string("GPRMC,") + time + ",A," + lat + ",N,00500.0000,E,360.0,0.0,091226,,") + "\r\n" +
+              nmeaSentence(std::string("GPGGA,") + time + "," + lat + ",N,00500.0000,E,1,08,0.9,1000.0,M,,,,") + "\r\n";
+    }
+    return text;
+  };
+  const fs::path s = sim("gpsd");
+  std::ofstream(s / "first.nmea", std::ios::binary) << log(0);
+  std::ofstream(s / "second.nmea", std::ios::binary) << log(40);
+  const int port = freePort(SOCK_STREAM);
+  auto gpsfake = [&](const std::string& file) {
+    const std::string command = "gpsfake -1 -q -W 2 -c 0.02 -P " + std::to_string(port) + " " + (s / file).string() +
+                                " >>" + (s / "gpsfake.log").string() + " 2>&1 &";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(gpsfake("first.nmea"), 0);
+  Host h(s);
+  h.start({"--class", "--student", "GPS=gpsd:127.0.0.1:" + std::to_string(port), "--idle-end", "120", "--quiet"});
+  ASSERT_TRUE(waitFor([&] { return lineCount(track(s, "GPS")) >= 2; }, 60)) << h.out() << readFile(s / "gpsfake.log");
+  // The first gpsd ends with its log; the second comes up on the same port,
+  // plays its log and ends too.
+  auto listening = [port] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return up;
+  };
+  ASSERT_TRUE(waitFor([&] { return !listening(); }, 60));
+  ASSERT_EQ(gpsfake("second.nmea"), 0);
+  ASSERT_TRUE(waitFor(listening, 30)) << readFile(s / "gpsfake.log");
+  ASSERT_TRUE(waitFor([&] { return !listening(); }, 60));
+  h.signal(SIGINT);
+  ASSERT_EQ(h.wait(), 0) << h.out() << h.err() << readFile(s / "gpsfake.log");
+  const std::vector<std::string> flights = filesIn(s / "DATA/flights", ".*-GPS\\.fixes\\.gpx");
+  ASSERT_EQ(flights.size(), 1u) << h.out();
+  const std::string record = readFile(s / "DATA/flights" / flights[0]);
+  EXPECT_NE(record.find("T12:00:2"), std::string::npos) << "no fix of the first gpsd";
+  EXPECT_NE(record.find("T12:01:0"), std::string::npos) << "no fix after the restart";
+  EXPECT_NE(h.out().find("reconnecting"), std::string::npos) << h.out();
 }
