@@ -249,7 +249,16 @@ bool GpxFixFile::create(const std::string& path, const std::string& name) {
 }
 
 bool GpxFixFile::append(const GpxFix& fix) {
-  if (fd_ < 0 || !write(gpxFixPoint(fix))) return false;
+  if (fd_ < 0) return false;
+  const off_t before = ::lseek(fd_, 0, SEEK_CUR);
+  if (!write(gpxFixPoint(fix))) {
+    // A disk that fills mid-point leaves the file as it was, ending after the
+    // last whole point, so every reader still takes what was recorded.
+    const int e = errno;
+    if (before >= 0 && ::ftruncate(fd_, before) == 0) ::lseek(fd_, before, SEEK_SET);
+    errno = e;
+    return false;
+  }
   ++points_;
   return true;
 }

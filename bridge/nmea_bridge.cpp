@@ -26,9 +26,10 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// DATA/flights, created when missing; empty with the reason in *error when it cannot be.
-std::string flightsFolder(std::string* error) {
-  const std::string folder = simpath::resolve("DATA\\flights");
+// DATA/flights (or the folder given), created when missing; empty with the reason
+// in *error when it cannot be.
+std::string flightsFolder(const std::string& given, std::string* error) {
+  const std::string folder = given.empty() ? simpath::resolve("DATA\\flights") : given;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
     *error = "cannot create " + folder + ": " + std::strerror(errno);
     return "";
@@ -81,6 +82,12 @@ NmeaBridge::NmeaBridge(StandInHost& host, int mode, int64_t fallbackDate)
   host_.keepCalls = false;
 }
 
+bool NmeaBridge::addEpoch(const NmeaEpoch& e) {
+  if (finished_ || failed()) return false;
+  epoch(e);
+  return !failed();
+}
+
 bool NmeaBridge::line(const std::string& text) {
   if (finished_ || failed()) return false;
   NmeaFix fix;
@@ -129,9 +136,9 @@ void NmeaBridge::epoch(const NmeaEpoch& e) {
 }
 
 void NmeaBridge::openFixes(double startUtc) {
-  const std::string folder = flightsFolder(&fixesError_);
+  const std::string folder = flightsFolder(archiveFolder_, &fixesError_);
   if (folder.empty()) return;
-  const std::string stamp = flightStamp(startUtc);
+  const std::string stamp = flightStamp(startUtc) + archiveSuffix_;
   for (int n = 1; n < 10000; ++n) {
     const std::string name = flightNameCandidate(stamp, n);
     if (flightNameTaken(folder, name)) continue;
@@ -418,11 +425,11 @@ bool saveFlight(const NmeaBridge& bridge, std::string* datPath, std::string* gpx
     *error = "cannot read " + bridge.trackPath() + ": " + std::strerror(errno);
     return false;
   }
-  const std::string folder = flightsFolder(error);
+  const std::string folder = flightsFolder(bridge.archiveFolder(), error);
   if (folder.empty()) return false;
   std::string name = bridge.flightName();
   for (int n = 1; name.empty(); ++n) {
-    const std::string candidate = flightNameCandidate(flightStamp(bridge.startUtc()), n);
+    const std::string candidate = flightNameCandidate(flightStamp(bridge.startUtc()) + bridge.archiveSuffix(), n);
     if (!flightNameTaken(folder, candidate)) name = candidate;
   }
   *datPath = folder + "/" + name + ".dat";

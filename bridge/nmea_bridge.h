@@ -60,8 +60,21 @@ class NmeaBridge {
   // One line without its ending. False once the recording cannot go on (the
   // plug-in opened no track file).
   bool line(const std::string& text);
+  // A whole epoch from a source that is not NMEA (a multiplayer packet), as if its
+  // sentences had been read; the same return as line().
+  bool addEpoch(const NmeaEpoch& e);
   // The source ended: the last epoch ticks, then "dsbl" and DLLKill.
   void finish();
+
+  // Where the flight is archived: by default DATA/flights of the working folder
+  // and the UTC stamp alone; a classroom's student archives into the class's
+  // folder with "-NAME" after the stamp. Set before the first fix.
+  void setArchive(const std::string& folder, const std::string& suffix) {
+    archiveFolder_ = folder;
+    archiveSuffix_ = suffix;
+  }
+  const std::string& archiveFolder() const { return archiveFolder_; }
+  const std::string& archiveSuffix() const { return archiveSuffix_; }
 
   // Called before each epoch is applied, with its UTC time (--realtime paces here).
   std::function<void(const TimelineStep&)> beforeEpoch;
@@ -101,6 +114,7 @@ class NmeaBridge {
   bool finished_ = false;
   GpxFixFile fixes_;
   std::string flightName_, fixesPath_, fixesError_;
+  std::string archiveFolder_, archiveSuffix_;
   double lastFixUtc_ = 0;
 };
 

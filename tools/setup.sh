@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev python3
   libxml2-utils g++-multilib nlohmann-json3-dev
   libgps-dev gpsd gpsd-clients libexpat1-dev
+  libgeographiclib-dev libpcap-dev
 )
 
 missing=()

@@ -300,6 +300,9 @@ const std::vector<FuzzTarget>& fuzzTargets() {
 #ifdef CHART_FUZZ_GPX
       {"gpx", fuzzGpx},
 #endif
+#ifdef CHART_FUZZ_MULTIPLAY
+      {"multiplay", fuzzMultiplay},
+#endif
   };
   return targets;
 }

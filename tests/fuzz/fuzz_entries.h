@@ -26,6 +26,7 @@ std::string fuzzCoordinate(const uint8_t* data, size_t size);
 std::string fuzzExercises(const uint8_t* data, size_t size);
 std::string fuzzNmea(const uint8_t* data, size_t size);  // the NMEA bridge's lines, epochs, samples
 std::string fuzzGpx(const uint8_t* data, size_t size);   // the debrief's GPX track reader
+std::string fuzzMultiplay(const uint8_t* data, size_t size);  // FlightGear's multiplayer datagrams
 
 struct FuzzTarget {
   const char* name;  // also the folder name of its seeds and regression inputs

@@ -15,7 +15,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bridge/class_session.h"
 #include "nmea_bridge.h"
 #include "simpath.h"
 #include "stand_in_host.h"
@@ -28,6 +31,9 @@ const char* kUsage =
     "                      [--start-lat ARCSEC --start-lon ARCSEC --alt FT --heading DEG]) [--quiet]\n"
     "       orvandel-host [--plugin PATH.so] [--dir SIMFOLDER] [--mode 1|5]\n"
     "                     --nmea SOURCE [--realtime] [--idle-end SECONDS] [--quiet]\n"
+    "       orvandel-host [--plugin PATH.so] [--dir SIMFOLDER] [--mode 1|5] --class\n"
+    "                     [--mp udp:[ADDR:]PORT | --mp pcap:FILE] [--student NAME=SOURCE ...]\n"
+    "                     [--idle-end SECONDS] [--quiet]\n"
     "  Records a flight into SIMFOLDER's DATA\\__ORVANDEL.dat through the plug-in.\n"
     "  A script has one tick per line: lat lon alt v x dt ('#' lines are comments).\n"
     "\n"
@@ -72,6 +78,25 @@ const char* kUsage =
     "  10 s otherwise, also while --realtime plays a log); --quiet silences it. One bridge\n"
     "  per simulator folder: a second one is refused while DATA/orvandel-host.lock is held.\n"
     "\n"
+    "  --class records a classroom: every student's flight, each by a plug-in of its own\n"
+    "  (mode 1 unless --mode 5), into DATA/class/<NAME>/__ORVANDEL.dat, archived at the end\n"
+    "  of each flight as DATA/flights/<UTC>-<NAME>.dat with its GPX and full-rate record.\n"
+    "    --mp udp:[ADDR:]PORT   FlightGear's multiplayer packets, sent straight to this port by\n"
+    "                           each student's fgfs --multiplay=out,10,CHART_HOST,PORT\n"
+    "                           --multiplay=in,10,,5001 --callsign=NAME (no server needed)\n"
+    "    --mp pcap:FILE         a tcpdump capture of such a session (tcpdump -i any -w FILE\n"
+    "                           udp port 5000), replayed exactly, as fast as it reads\n"
+    "    --student NAME=SOURCE  one more student, SOURCE as --nmea takes it (repeatable)\n"
+    "  A callsign from one address is one student; the same callsign from another\n"
+    "  address is NAME-2. Times, speeds and turns come from the packets' own clock, never\n"
+    "  their arrival: a replayed capture records the same tracks. A flight ends after\n"
+    "  --idle-end seconds of silence (default 30 here); the same callsign coming back\n"
+    "  starts a new one. Bad packets are skipped and counted per student and reason. A\n"
+    "  table shows every student (name, source, fixes, lines written, seconds since the\n"
+    "  last fix, packets skipped, state) on a terminal, a line every 10 s otherwise; a\n"
+    "  summary per student ends the session (SIGINT ends every flight cleanly). Flights\n"
+    "  left unfinished by a killed bridge are archived at the next start.\n"
+    "\n"
     "  Exit status: 0 recorded, 1 plug-in not loadable or not answering (or the flight not\n"
     "  saved), 2 bad arguments, script or source, or another bridge in SIMFOLDER, 3 no\n"
     "  track file written (does SIMFOLDER have a data folder? with --nmea: no valid fix),\n"
@@ -94,11 +119,22 @@ bool number(const char* text, double* out) {
 
 const int kContinue = -1;  // a step went well: go on
 
+// A file source's relative path made absolute now, while the current folder is
+// the one the user typed it in (the class's recorders run in other folders).
+std::string absoluteFileSource(const std::string& text, const char* prefix) {
+  const size_t n = std::strlen(prefix);
+  if (text.compare(0, n, prefix) != 0 || text.size() == n || text[n] == '/' || text.substr(n) == "-") return text;
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return text;
+  return std::string(prefix) + cwd + "/" + text.substr(n);
+}
+
 struct Options {
   std::string plugin = ORVANDEL_DEFAULT_PLUGIN;
-  std::string folder, script, nmea;
+  std::string folder, script, nmea, mp;
+  std::vector<std::pair<std::string, std::string>> students;
   int mode = 1;
-  bool quiet = false, haveTicks = false, realtime = false;
+  bool quiet = false, haveTicks = false, realtime = false, classroom = false;
   double ticks = 0, speed = 338, aux = 0, dt = 1, lat = 171000, lon = 30600, alt = 3000, heading = 90;
   double idleEnd = 0;
 };
@@ -115,6 +151,19 @@ int parseArguments(int argc, char** argv, Options* o) {
       o->quiet = true;
     } else if (a == "--realtime") {
       o->realtime = true;
+    } else if (a == "--class") {
+      o->classroom = true;
+    } else if (a == "--mp") {
+      if (i + 1 >= argc) return usage("--mp needs udp:[ADDR:]PORT or pcap:FILE");
+      o->mp = absoluteFileSource(argv[++i], "pcap:");
+    } else if (a == "--student") {
+      std::string name, source;
+      if (i + 1 >= argc || !parseStudentOption(argv[i + 1], &name, &source))
+        return usage("--student needs NAME=SOURCE, NAME of letters, digits, '-' and '_'");
+      ++i;
+      for (const auto& s : o->students)
+        if (s.first == name) return usage(("two students named " + name).c_str());
+      o->students.emplace_back(name, absoluteFileSource(source, "file:"));
     } else if (a == "--plugin" || a == "--dir" || a == "--script" || a == "--nmea") {
       if (i + 1 >= argc) return usage((a + " needs a value").c_str());
       (a == "--plugin" ? o->plugin : a == "--dir" ? o->folder : a == "--script" ? o->script : o->nmea) = argv[++i];
@@ -142,6 +191,14 @@ int parseArguments(int argc, char** argv, Options* o) {
       return usage(("unknown argument " + a).c_str());
     }
   }
+  if (o->classroom) {
+    if (!o->script.empty() || o->haveTicks || !o->nmea.empty() || o->realtime)
+      return usage("--class takes --mp and --student, not --script, --ticks, --nmea or --realtime");
+    if (o->mp.empty() && o->students.empty()) return usage("--class needs --mp SOURCE or --student NAME=SOURCE");
+    if (o->idleEnd == 0) o->idleEnd = 30;
+    return kContinue;
+  }
+  if (!o->mp.empty() || !o->students.empty()) return usage("--mp and --student go with --class");
   const int flights = (o->script.empty() ? 0 : 1) + (o->haveTicks ? 1 : 0) + (o->nmea.empty() ? 0 : 1);
   if (flights != 1) return usage("give one of --script FILE, --ticks N or --nmea SOURCE");
   if (o->nmea.empty() && (o->realtime || o->idleEnd > 0)) return usage("--realtime and --idle-end go with --nmea");
@@ -285,11 +342,34 @@ int bridgeNmea(StandInHost& host, NmeaSource& source, const Options& o) {
   return host.problems.empty() && end != BridgeEnd::ReadError ? 0 : 1;
 }
 
+// --class: the whole session, then its summary.
+int classroom(const Options& o) {
+  std::string pluginPath;
+  if (int r = findPlugin(o, &pluginPath); r != kContinue) return r;
+  if (int r = enterFolder(o); r != kContinue) return r;
+  FolderLock lock;  // one bridge per folder, a class's or a single one
+  std::string error;
+  bool noDataFolder = false;
+  if (!lock.acquire(&error, &noDataFolder)) {
+    std::fprintf(stderr, "orvandel-host: %s\n", error.c_str());
+    return noDataFolder ? 3 : 2;
+  }
+  ClassOptions c;
+  c.mp = o.mp;
+  c.students = o.students;
+  c.pluginPath = pluginPath;
+  c.mode = o.mode;
+  c.idleEndSeconds = o.idleEnd;
+  c.progress = !o.quiet;
+  return runClass(c, stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (int r = parseArguments(argc, argv, &o); r != kContinue) return r;
+  if (o.classroom) return classroom(o);
   std::vector<FlightSample> samples;
   if (o.nmea.empty()) {
     if (int r = loadSamples(o, &samples); r != kContinue) return r;
