@@ -23,7 +23,7 @@ g++ "${flags[@]}" -shared -fPIC -fvisibility=hidden -Wl,--version-script="$src/p
   "$src/plugin/orvandel_dll.cpp" "$src/plugin/track_recorder.cpp" "$src/common/simpath.cpp" -o "$work/OrvandelDLL.so"
 # The host with its NMEA bridge (built without libgps: no 32-bit one is installed).
 g++ "${flags[@]}" -ftemplate-depth=2048 -I"$src/bridge" -I"$src/geodata" \
-  -DORVANDEL_DEFAULT_PLUGIN="\"$work/OrvandelDLL.so\"" \
+  -DORVANDEL_DEFAULT_PLUGIN="\"$work/OrvandelDLL.so\"" -DORVANDEL_HOST_NO_CLASS \
   "$src/bridge/stand_in_host.cpp" "$src/tools/host/orvandel_host_main.cpp" "$src/common/simpath.cpp" \
   "$src/bridge/"nmea_*.cpp "$src/bridge/gpx_writer.cpp" "$src/common/utf8.cpp" "$src/geodata/track_file.cpp" \
   "$src/geodata/great_circle.cpp" -ldl -o "$work/orvandel-host"

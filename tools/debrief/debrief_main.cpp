@@ -253,7 +253,7 @@ void nameUnresolved(const IfrExerciseSet& set, const std::vector<NavaidRecord>& 
     d.unresolvedReason = what + ": identifier " + e.navaidId + " with name \"" + e.navaidName + "\" is not in the " +
                          e.navaidType + " table of SYSTEM\\NAVAID.POD";
     if (all.empty()) all = usableNavaids(vors, ndbs);
-    for (const NavaidRef& n : suggestNavaids(all, e.navaidId, e.navaidName, 3)) d.candidates.push_back(describeNavaid(n));
+    for (const NavaidRef& n : suggestNavaids(all, e.navaidType, e.navaidId, e.navaidName, 3)) d.candidates.push_back(describeNavaid(n));
   }
 }
 

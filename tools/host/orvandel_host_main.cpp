@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
+#ifndef ORVANDEL_HOST_NO_CLASS  // the 32-bit test build: no 32-bit GeographicLib or libpcap
 #include "bridge/class_session.h"
+#endif
 #include "nmea_bridge.h"
 #include "simpath.h"
 #include "stand_in_host.h"
@@ -121,7 +123,7 @@ const int kContinue = -1;  // a step went well: go on
 
 // A file source's relative path made absolute now, while the current folder is
 // the one the user typed it in (the class's recorders run in other folders).
-std::string absoluteFileSource(const std::string& text, const char* prefix) {
+[[maybe_unused]] std::string absoluteFileSource(const std::string& text, const char* prefix) {
   const size_t n = std::strlen(prefix);
   if (text.compare(0, n, prefix) != 0 || text.size() == n || text[n] == '/' || text.substr(n) == "-") return text;
   char cwd[PATH_MAX];
@@ -151,6 +153,7 @@ int parseArguments(int argc, char** argv, Options* o) {
       o->quiet = true;
     } else if (a == "--realtime") {
       o->realtime = true;
+#ifndef ORVANDEL_HOST_NO_CLASS
     } else if (a == "--class") {
       o->classroom = true;
     } else if (a == "--mp") {
@@ -164,6 +167,7 @@ int parseArguments(int argc, char** argv, Options* o) {
       for (const auto& s : o->students)
         if (s.first == name) return usage(("two students named " + name).c_str());
       o->students.emplace_back(name, absoluteFileSource(source, "file:"));
+#endif
     } else if (a == "--plugin" || a == "--dir" || a == "--script" || a == "--nmea") {
       if (i + 1 >= argc) return usage((a + " needs a value").c_str());
       (a == "--plugin" ? o->plugin : a == "--dir" ? o->folder : a == "--script" ? o->script : o->nmea) = argv[++i];
@@ -342,6 +346,9 @@ int bridgeNmea(StandInHost& host, NmeaSource& source, const Options& o) {
   return host.problems.empty() && end != BridgeEnd::ReadError ? 0 : 1;
 }
 
+#ifdef ORVANDEL_HOST_NO_CLASS
+int classroom(const Options&) { return usage("this build has no --class"); }
+#else
 // --class: the whole session, then its summary.
 int classroom(const Options& o) {
   std::string pluginPath;
@@ -363,6 +370,7 @@ int classroom(const Options& o) {
   c.progress = !o.quiet;
   return runClass(c, stdout);
 }
+#endif
 
 }  // namespace
 
