@@ -292,6 +292,16 @@ TEST_F(DebriefCli, SfoHoldFromTheSparseTrackAndFromEveryFix) {
   EXPECT_NE(dense.out.find("\"fix_time_utc\": \""), std::string::npos);
   EXPECT_NE(dense.out.find("\"cross_track_nm\": {\"max\": "), std::string::npos);
 
+  // The bridge kept every fix beside the archived flight: the folder alone is
+  // debriefed from that record, and says so.
+  const ToolRun archived = run("--json " + dir.string(), dir);
+  ASSERT_EQ(archived.status, 0) << archived.err;
+  EXPECT_NE(archived.out.find(".fixes.gpx"), std::string::npos) << archived.out;
+  at = 0;
+  EXPECT_NEAR(jsonValue(archived.out, "inbound_leg_s", &at), 45.7, 2) << archived.out;
+  EXPECT_NEAR(jsonValue(archived.out, "inbound_leg_s", &at), 38.4, 2) << archived.out;
+  EXPECT_NE(run(dir.string(), dir).out.find("the full-rate record (every fix)"), std::string::npos);
+
   // The sparse track: the same two laps, whose points 17 to 26 s apart on the legs
   // leave each leg more than 10 s uncertain.
   const ToolRun sparse = run("--json --sparse " + dir.string(), dir);
