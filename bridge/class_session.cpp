@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -397,10 +398,15 @@ bool Session::spawn(Row& row, const std::string& nmeaSource) {
     return false;
   }
   std::fflush(nullptr);
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::signal(SIGINT, SIG_IGN);  // the terminal's ^C is the bridge's to handle
-    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGPIPE, SIG_IGN);  // a bridge gone must not kill the recorder before it archives
+    // A recorder outlives no bridge: one killed outright sends SIGTERM, which ends
+    // the flight and archives it, so no orphan writes on beside the next session.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(1);
     closeAllBut({fixPipe[0], statusPipe[1]});
     r.statusFd = statusPipe[1];
     std::string error;

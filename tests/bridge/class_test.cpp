@@ -251,6 +251,40 @@ TEST_F(Classroom, KilledSessionArchivedAtNextStart) {
   EXPECT_FALSE(fs::exists(s / "DATA/class/C172SF/recording"));
 }
 
+// The bridge alone killed with SIGKILL: its recorders see it gone (the fix pipe
+// closes; a student with its own source gets SIGTERM) and archive their flights.
+TEST_F(Classroom, RecordersArchiveWhenTheBridgeIsKilled) {
+  const fs::path s = sim("orphans");
+  const int port = freePort(), nmeaPort = freePort();
+  Host h(s);
+  h.start({"--class", "--mp", "udp:127.0.0.1:" + std::to_string(port), "--student",
+           "GPS=udp:127.0.0.1:" + std::to_string(nmeaPort), "--quiet"});
+  ASSERT_TRUE(waitFor([&] { return portTaken(port) && portTaken(nmeaPort); }, 10));
+  Sender a(port), gps(nmeaPort);
+  for (size_t i = 0; i < payloads.size() / 2; ++i) {
+    a.send(payloads[i]);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  for (int t = 0; t < 40; ++t) {
+    char time[16], lat[32];
+    std::snprintf(time, sizeof time, "1200%02d", t);
+    std::snprintf(lat, sizeof lat, "45%07.4f", t * 0.1);
+    gps.send(nmeaSentence(std::string("GPRMC,") + time + ",A," + lat + ",N,00500.0000,E,360.0,0.0,091226,,") + "\r\n" +
+             nmeaSentence(std::string("GPGGA,") + time + "," + lat + ",N,00500.0000,E,1,08,0.9,1000.0,M,,,,") + "\r\n");
+  }
+  ASSERT_TRUE(waitFor([&] { return lineCount(track(s, "C172SF")) > 20 && lineCount(track(s, "GPS")) >= 3; }, 10));
+  h.signal(SIGKILL);
+  h.wait();
+  ASSERT_TRUE(waitFor([&] { return filesIn(s / "DATA/flights", ".*\\.dat").size() == 2; }, 10))
+      << "archived: " << filesIn(s / "DATA/flights", ".*").size() << " files";
+  for (const std::string student : {"C172SF", "GPS"}) {
+    EXPECT_FALSE(fs::exists(s / "DATA/class" / student / "recording")) << student;
+    const std::vector<std::string> dat = filesIn(s / "DATA/flights", ".*-" + student + "\\.dat");
+    ASSERT_EQ(dat.size(), 1u) << student;
+    EXPECT_EQ(readFile(s / "DATA/flights" / dat[0]), track(s, student));
+  }
+}
+
 // The disk of one student's folder fills mid-flight: that student's status and
 // summary say so, its lines written stay as they were, the other student is
 // recorded whole. The capture is flown twice over, so that the track outgrows
