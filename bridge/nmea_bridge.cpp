@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 #include "gpx_writer.h"
@@ -258,50 +259,70 @@ std::string countOf(long n, const char* singular, const char* plural) {
 
 // ---- loop ----
 
-BridgeEnd runNmeaBridge(NmeaSource& source, NmeaBridge& bridge, const BridgeOptions& options,
-                        std::string* error) {
-  const bool terminal = ::isatty(2) != 0;
-  const double progressEvery = terminal ? 0.25 : 10.0;
-  double lastProgress = monotonicSeconds(), lastInput = lastProgress;
-  bool progressShown = false;
+namespace {
 
-  auto showProgress = [&](bool force) {
-    if (!options.progress) return;
+// The status line on standard error: rewritten in place on a terminal, a line
+// every 10 s otherwise.
+class ProgressLine {
+ public:
+  ProgressLine(const NmeaBridge& bridge, bool enabled)
+      : bridge_(bridge), enabled_(enabled), terminal_(::isatty(2) != 0), last_(monotonicSeconds()) {}
+  ~ProgressLine() {
+    if (!shown_) return;
+    show(true);
+    std::fputc('\n', stderr);
+  }
+  void show(bool force) {
+    if (!enabled_) return;
     const double now = monotonicSeconds();
-    if (!force && now - lastProgress < progressEvery) return;
-    lastProgress = now;
-    const std::string text = "orvandel-host: " + statusText(bridge);
-    if (terminal) {
+    if (!force && now - last_ < (terminal_ ? 0.25 : 10.0)) return;
+    last_ = now;
+    const std::string text = "orvandel-host: " + statusText(bridge_);
+    if (terminal_) {
       std::fprintf(stderr, "\r%s\033[K", text.c_str());
-      progressShown = true;
+      shown_ = true;
     } else {
       std::fprintf(stderr, "%s\n", text.c_str());
     }
     std::fflush(stderr);
-  };
-
-  // --realtime: epoch k is applied at (its UTC - the pacing base's UTC) after the
-  // base's wall time; a skipped epoch (a gap or a step back) becomes the new base.
-  // The wait shows the progress too: a log's batch of lines takes minutes to play.
-  const bool pacing = options.realtime && source.isLog();
-  bool paced = false;
-  double paceWall = 0, paceUtc = 0;
-  if (pacing) {
-    bridge.beforeEpoch = [&](const TimelineStep& step) {
-      if (!paced || step.kind != TimelineStep::Tick) {
-        paced = true;
-        paceWall = monotonicSeconds();
-        paceUtc = step.utcSeconds;
-        return;
-      }
-      const double due = paceWall + (step.utcSeconds - paceUtc);
-      for (double now = monotonicSeconds(); now < due && !stopRequested(); now = monotonicSeconds()) {
-        showProgress(false);
-        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(0.1, due - now)));
-      }
-    };
   }
 
+ private:
+  const NmeaBridge& bridge_;
+  bool enabled_, terminal_, shown_ = false;
+  double last_;
+};
+
+// --realtime: epoch k is applied at (its UTC - the pacing base's UTC) after the
+// base's wall time; a skipped epoch (a gap or a step back) becomes the new base.
+// The wait shows the progress too: a log's batch of lines takes minutes to play.
+void paceEpochs(NmeaBridge& bridge, ProgressLine& progress) {
+  struct Base {
+    bool set = false;
+    double wall = 0, utc = 0;
+  };
+  auto base = std::make_shared<Base>();
+  bridge.beforeEpoch = [base, &progress](const TimelineStep& step) {
+    if (!base->set || step.kind != TimelineStep::Tick) {
+      *base = {true, monotonicSeconds(), step.utcSeconds};
+      return;
+    }
+    const double due = base->wall + (step.utcSeconds - base->utc);
+    for (double now = monotonicSeconds(); now < due && !stopRequested(); now = monotonicSeconds()) {
+      progress.show(false);
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::min(0.1, due - now)));
+    }
+  };
+}
+
+}  // namespace
+
+BridgeEnd runNmeaBridge(NmeaSource& source, NmeaBridge& bridge, const BridgeOptions& options,
+                        std::string* error) {
+  ProgressLine progress(bridge, options.progress);
+  const bool pacing = options.realtime && source.isLog();
+  if (pacing) paceEpochs(bridge, progress);
+  double lastInput = monotonicSeconds();
   BridgeEnd end = BridgeEnd::SourceEnded;
   std::vector<std::string> lines;
   for (;;) {
@@ -311,16 +332,14 @@ BridgeEnd runNmeaBridge(NmeaSource& source, NmeaBridge& bridge, const BridgeOpti
     }
     lines.clear();
     const NmeaSource::Status status = source.read(&lines, 200);
-    bool recorderOk = true;
     // A live batch is whole also after a signal: what arrived is part of the
     // flight. A paced log's batch is only read ahead: the flight ends where the
     // replay stood.
     for (const std::string& l : lines) {
-      recorderOk = bridge.line(l);
-      if (!recorderOk || (pacing && stopRequested())) break;
-      showProgress(false);
+      if (!bridge.line(l) || (pacing && stopRequested())) break;
+      progress.show(false);
     }
-    if (!recorderOk) {
+    if (bridge.failed()) {
       end = BridgeEnd::RecorderFailed;
       *error = bridge.failure();
       break;
@@ -337,13 +356,10 @@ BridgeEnd runNmeaBridge(NmeaSource& source, NmeaBridge& bridge, const BridgeOpti
       end = BridgeEnd::Idle;
       break;
     }
-    showProgress(false);
+    progress.show(false);
   }
   if (end != BridgeEnd::RecorderFailed) bridge.finish();
-  if (progressShown) {
-    showProgress(true);
-    std::fputc('\n', stderr);
-  }
+  bridge.beforeEpoch = nullptr;
   return end;
 }
 

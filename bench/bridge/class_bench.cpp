@@ -112,16 +112,10 @@ struct Result {
   bool ok = false;
 };
 
-Result run(int students, double rate, double seconds, bool verbose) {
-  Result r;
-  const fs::path sim = fs::temp_directory_path() / ("class-bench-" + std::to_string(::getpid()));
-  fs::remove_all(sim);
-  fs::create_directories(sim / "DATA");
-  const int port = freePort();
+pid_t startBridge(const fs::path& sim, int port) {
   const pid_t bridge = ::fork();
   if (bridge == 0) {
-    const std::string out = (sim / "bridge.out").string();
-    std::freopen(out.c_str(), "w", stdout);
+    std::freopen((sim / "bridge.out").c_str(), "w", stdout);
     std::freopen((sim / "bridge.err").c_str(), "w", stderr);
     const std::string mp = "udp:127.0.0.1:" + std::to_string(port);
     ::execl(ORVANDEL_HOST_PATH, ORVANDEL_HOST_PATH, "--plugin", ORVANDEL_PLUGIN_PATH, "--dir", sim.c_str(), "--class",
@@ -130,49 +124,71 @@ Result run(int students, double rate, double seconds, bool verbose) {
   }
   for (const double end = now() + 10; !portTaken(port) && now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return bridge;
+}
 
+// Student i's packet at tick k: circles of 2 NM radius, each student in its own
+// place, 120 kt, on its own clock.
+std::string packet(int i, long k, double rate) {
+  const double t = k / rate, angle = t * 120.0 / 3600 / 2;  // radians
+  const double lat = 43.0 + i * 0.1 + 2.0 / 60 * std::cos(angle);
+  const double lon = 5.0 + 2.0 / 60 * std::sin(angle) / std::cos(43.0 * M_PI / 180);
+  char callsign[16];
+  std::snprintf(callsign, sizeof callsign, "ST%03d", i);
+  return fgmp::encode(callsign, 1000.0 + t, lat, lon, 3000);
+}
+
+// The packets the bridge's summary counted: "  callsign ST007 from ADDR, 6000 packets, 1 flight".
+long countedPackets(const fs::path& summaryPath) {
+  long counted = 0;
+  std::istringstream summary(readText(summaryPath.string()));
+  for (std::string line; std::getline(summary, line);) {
+    const size_t at = line.find(" packets, ");
+    if (line.find("  callsign ") != 0 || at == std::string::npos) continue;
+    counted += std::atol(line.c_str() + line.rfind(", ", at) + 2);
+  }
+  return counted;
+}
+
+Result run(int students, double rate, double seconds, bool verbose) {
+  Result r;
+  const fs::path sim = fs::temp_directory_path() / ("class-bench-" + std::to_string(::getpid()));
+  fs::remove_all(sim);
+  fs::create_directories(sim / "DATA");
+  const int port = freePort();
+  const pid_t bridge = startBridge(sim, port);
   std::vector<int> sockets(students);
+  for (int& s : sockets) s = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(port));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  for (int& s : sockets) s = ::socket(AF_INET, SOCK_DGRAM, 0);
 
-  double cpu0 = 0;
+  double cpu0 = 0, cpu1 = 0;
   long rss = 0;
   usage(bridge, &cpu0, &rss);
   const double start = now();
   const long ticks = std::lround(seconds * rate);
   double nextSample = start + std::min(60.0, seconds / 4);
   for (long k = 0; k < ticks; ++k) {
-    const double due = start + k / rate;
-    while (now() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (now() < start + k / rate) std::this_thread::sleep_for(std::chrono::microseconds(200));
     for (int i = 0; i < students; ++i) {
-      // Circles of 2 NM radius, each student in its own place, 120 kt.
-      const double t = k / rate, angle = t * 120.0 / 3600 / 2;  // radians
-      const double lat = 43.0 + i * 0.1 + 2.0 / 60 * std::cos(angle);
-      const double lon = 5.0 + 2.0 / 60 * std::sin(angle) / std::cos(43.0 * M_PI / 180);
-      char callsign[16];
-      std::snprintf(callsign, sizeof callsign, "ST%03d", i);
-      const std::string p = fgmp::encode(callsign, 1000.0 + t, lat, lon, 3000);
+      const std::string p = packet(i, k, rate);
       if (::sendto(sockets[i], p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
           static_cast<ssize_t>(p.size()))
         ++r.sent;
     }
-    if (now() >= nextSample) {
-      double cpu;
-      usage(bridge, &cpu, &rss);
-      if (!r.rssFirst) r.rssFirst = rss;
-      r.rssLast = rss;
-      r.rssMax = std::max(r.rssMax, rss);
-      if (verbose)
-        std::printf("  %5.0f s: %.1f %% of a core so far, %ld kB resident\n", now() - start,
-                    100 * (cpu - cpu0) / (now() - start), rss);
-      nextSample += 10;
-    }
+    if (now() < nextSample) continue;
+    usage(bridge, &cpu1, &rss);
+    if (!r.rssFirst) r.rssFirst = rss;
+    r.rssLast = rss;
+    r.rssMax = std::max(r.rssMax, rss);
+    if (verbose)
+      std::printf("  %5.0f s: %.1f %% of a core so far, %ld kB resident\n", now() - start,
+                  100 * (cpu1 - cpu0) / (now() - start), rss);
+    nextSample += 10;
   }
   const double elapsed = now() - start;
-  double cpu1;
   usage(bridge, &cpu1, &rss);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ::kill(bridge, SIGINT);
@@ -180,14 +196,7 @@ Result run(int students, double rate, double seconds, bool verbose) {
   ::waitpid(bridge, &status, 0);
   for (int s : sockets) ::close(s);
   r.cpuShare = (cpu1 - cpu0) / elapsed;
-  // "callsign ST007 from 127.0.0.1:40000, 6000 packets, 1 flight"
-  std::istringstream summary(readText((sim / "bridge.out").string()));
-  for (std::string line; std::getline(summary, line);) {
-    const size_t at = line.find(" packets, ");
-    if (line.find("  callsign ") != 0 || at == std::string::npos) continue;
-    const size_t comma = line.rfind(", ", at);
-    r.counted += std::atol(line.c_str() + comma + 2);
-  }
+  r.counted = countedPackets(sim / "bridge.out");
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   fs::remove_all(sim);
   return r;

@@ -38,113 +38,144 @@ struct Aircraft {
 
 }  // namespace
 
-std::vector<FlightTick> flyDemoSortie(const DemoPlaces& pl, size_t maxTicks) {
-  std::vector<FlightTick> ticks;
-  Aircraft ac;
-  ac.out = &ticks;
-  const double runway = geoBearing(pl.threshold31R, pl.threshold13L);  // landing and take-off course of 31R
-  ac.pos = pl.threshold31R;
-  ac.heading = ac.wantHeading = runway;
-  ac.altitude = ac.wantAltitude = pl.fieldElevation;
-  ac.speed = ac.wantSpeed = 0;
-  auto budget = [&] { return ticks.size() < maxTicks; };
+namespace {
 
+// The sortie's legs, flown in order by one aircraft until the tick budget ends.
+class Sortie {
+ public:
+  Sortie(const DemoPlaces& pl, size_t maxTicks) : pl_(pl), maxTicks_(maxTicks) {
+    ac_.out = &ticks_;
+    runway_ = geoBearing(pl.threshold31R, pl.threshold13L);  // landing and take-off course of 31R
+    ac_.pos = pl.threshold31R;
+    ac_.heading = ac_.wantHeading = runway_;
+    ac_.altitude = ac_.wantAltitude = pl.fieldElevation;
+    ac_.speed = ac_.wantSpeed = 0;
+  }
+  std::vector<FlightTick> fly() {
+    takeOff();
+    arcFromTheVor();
+    holdAtTheNdb();
+    approachAndLand();
+    return std::move(ticks_);
+  }
+
+ private:
+  bool budget() const { return ticks_.size() < maxTicks_; }
   // Steering onto a course through a fix: intercept at up to 45 degrees.
-  auto courseSteer = [&](GeoPos fix, double course) {
-    return wrap360(course - clampAbs(geoCrossTrackNm(fix, course, ac.pos) * 35.0, 45.0));
-  };
+  double courseSteer(GeoPos fix, double course) const {
+    return wrap360(course - clampAbs(geoCrossTrackNm(fix, course, ac_.pos) * 35.0, 45.0));
+  }
   // Distance still to go to the fix along the course (negative once passed).
-  auto alongToGo = [&](GeoPos fix, double course) {
-    return geoDistanceNm(ac.pos, fix) * std::cos((geoBearing(ac.pos, fix) - course) * kRad);
-  };
-  auto flyCourseToFix = [&](GeoPos fix, double course) {
+  double alongToGo(GeoPos fix, double course) const {
+    return geoDistanceNm(ac_.pos, fix) * std::cos((geoBearing(ac_.pos, fix) - course) * kRad);
+  }
+  void flyCourseToFix(GeoPos fix, double course) {
     while (budget() && alongToGo(fix, course) > 0) {
-      ac.wantHeading = courseSteer(fix, course);
-      ac.step();
+      ac_.wantHeading = courseSteer(fix, course);
+      ac_.step();
     }
-  };
-  auto flyTurn = [&](double heading, int direction) {
-    ac.forcedTurn = direction;
-    ac.wantHeading = wrap360(heading);
-    while (budget() && std::fabs(wrap180(ac.heading - ac.wantHeading)) > 0.5) ac.step();
-    ac.forcedTurn = 0;
-  };
+  }
+  void flyTurn(double heading, int direction) {
+    ac_.forcedTurn = direction;
+    ac_.wantHeading = wrap360(heading);
+    while (budget() && std::fabs(wrap180(ac_.heading - ac_.wantHeading)) > 0.5) ac_.step();
+    ac_.forcedTurn = 0;
+  }
 
   // Take-off on 31R: roll, lift off at 110 kt, climb straight ahead to 800 ft above the field.
-  ac.acceleration = 4.0;
-  ac.wantSpeed = 140;
-  while (budget() && ac.speed < 110) ac.step();
-  ac.wantAltitude = 3000;
-  while (budget() && ac.altitude < pl.fieldElevation + 800) {
-    ac.wantHeading = courseSteer(pl.threshold31R, runway);
-    ac.step();
+  void takeOff() {
+    ac_.acceleration = 4.0;
+    ac_.wantSpeed = 140;
+    while (budget() && ac_.speed < 110) ac_.step();
+    ac_.wantAltitude = 3000;
+    while (budget() && ac_.altitude < pl_.fieldElevation + 800) {
+      ac_.wantHeading = courseSteer(pl_.threshold31R, runway_);
+      ac_.step();
+    }
+    ac_.acceleration = 1.0;
+    ac_.wantSpeed = 160;
   }
-  ac.acceleration = 1.0;
-  ac.wantSpeed = 160;
 
-  // To the VOR on the 233 inbound course (magnetic), then out on the 300 radial.
-  const double vorInbound = wrap360(233 + pl.vorVariation), vorOutbound = wrap360(300 + pl.vorVariation);
-  flyCourseToFix(pl.vor, vorInbound);
-  const double arcRadius = 12.0, turnRadius = 160.0 / (20 * kPi);  // standard rate: r = V / (20 pi)
-  while (budget() && geoDistanceNm(pl.vor, ac.pos) < arcRadius - turnRadius) {
-    ac.wantHeading = wrap360(vorOutbound - clampAbs(geoCrossTrackNm(pl.vor, vorOutbound, ac.pos) * 35.0, 45.0));
-    ac.step();
+  // To the VOR on the 233 inbound course (magnetic), out on the 300 radial, then
+  // the 12 NM arc clockwise to the 030 radial.
+  void arcFromTheVor() {
+    const double vorInbound = wrap360(233 + pl_.vorVariation), vorOutbound = wrap360(300 + pl_.vorVariation);
+    flyCourseToFix(pl_.vor, vorInbound);
+    const double turnRadius = 160.0 / (20 * kPi);  // standard rate: r = V / (20 pi)
+    while (budget() && geoDistanceNm(pl_.vor, ac_.pos) < kArcRadius - turnRadius) {
+      ac_.wantHeading = wrap360(vorOutbound - clampAbs(geoCrossTrackNm(pl_.vor, vorOutbound, ac_.pos) * 35.0, 45.0));
+      ac_.step();
+    }
+    arcEnd_ = wrap360(30 + pl_.vorVariation);
+    double turned = 0, lastRadial = geoBearing(pl_.vor, ac_.pos);
+    const double arcSpan = wrap360(arcEnd_ - lastRadial);
+    while (budget() && turned < arcSpan) {
+      const double radial = geoBearing(pl_.vor, ac_.pos);
+      turned += wrap180(radial - lastRadial);
+      lastRadial = radial;
+      const double error = geoDistanceNm(pl_.vor, ac_.pos) - kArcRadius;  // outside: turn in, to the right
+      ac_.wantHeading = wrap360(radial + 90 + clampAbs(error * 40.0, 45.0));
+      ac_.step();
+    }
   }
-  // The 12 NM arc, clockwise to the 030 radial.
-  const double arcEnd = wrap360(30 + pl.vorVariation);
-  double turned = 0, lastRadial = geoBearing(pl.vor, ac.pos);
-  const double arcSpan = wrap360(arcEnd - lastRadial);
-  while (budget() && turned < arcSpan) {
-    const double radial = geoBearing(pl.vor, ac.pos);
-    turned += wrap180(radial - lastRadial);
-    lastRadial = radial;
-    const double error = geoDistanceNm(pl.vor, ac.pos) - arcRadius;  // outside: turn in, to the right
-    ac.wantHeading = wrap360(radial + 90 + clampAbs(error * 40.0, 45.0));
-    ac.step();
-  }
+
   // From the arc's end to the NDB, descending to 2500 ft, then the hold:
   // 135 inbound, right turns, one-minute legs, two laps, down to 2000 ft.
-  ac.wantAltitude = 2500;
-  const double toNdb = geoBearing(geoDestination(pl.vor, arcRadius, arcEnd), pl.ndb);
-  flyCourseToFix(pl.ndb, toNdb);
-  const double holdInbound = wrap360(135 + pl.ndbVariation);
-  ac.wantAltitude = 2000;
-  for (int lap = 0; lap < 2 && budget(); ++lap) {
-    flyTurn(holdInbound + 180, +1);
-    for (int s = 0; s < 60 && budget(); ++s) ac.step();
-    flyTurn(holdInbound - 30, +1);
-    flyCourseToFix(pl.ndb, holdInbound);
+  void holdAtTheNdb() {
+    ac_.wantAltitude = 2500;
+    const double toNdb = geoBearing(geoDestination(pl_.vor, kArcRadius, arcEnd_), pl_.ndb);
+    flyCourseToFix(pl_.ndb, toNdb);
+    holdInbound_ = wrap360(135 + pl_.ndbVariation);
+    ac_.wantAltitude = 2000;
+    for (int lap = 0; lap < 2 && budget(); ++lap) {
+      flyTurn(holdInbound_ + 180, +1);
+      for (int s = 0; s < 60 && budget(); ++s) ac_.step();
+      flyTurn(holdInbound_ - 30, +1);
+      flyCourseToFix(pl_.ndb, holdInbound_);
+    }
   }
-  // Outbound on 135 for 7 NM, the teardrop turn right onto the final course, and
-  // a 3-degree glide to the 31R threshold at 130 kt.
-  ac.wantSpeed = 140;
-  ac.wantAltitude = 1600;
-  while (budget() && geoDistanceNm(pl.ndb, ac.pos) < 7.0) {
-    ac.wantHeading = courseSteer(pl.ndb, holdInbound);
-    ac.step();
+
+  // Outbound on 135 for 7 NM, the teardrop turn right onto the final course, a
+  // 3-degree glide to the 31R threshold at 130 kt, touch-down and roll-out.
+  void approachAndLand() {
+    ac_.wantSpeed = 140;
+    ac_.wantAltitude = 1600;
+    while (budget() && geoDistanceNm(pl_.ndb, ac_.pos) < 7.0) {
+      ac_.wantHeading = courseSteer(pl_.ndb, holdInbound_);
+      ac_.step();
+    }
+    flyTurn(runway_ + 40, +1);
+    ac_.wantSpeed = 130;
+    ac_.descentRate = 900;
+    while (budget() && alongToGo(pl_.threshold31R, runway_) > 0) {
+      ac_.wantHeading = courseSteer(pl_.threshold31R, runway_);
+      const double glide = pl_.fieldElevation + 50 +
+                           alongToGo(pl_.threshold31R, runway_) * 6076.0 * std::tan(3.0 * kRad);
+      ac_.wantAltitude = std::min(glide, 1600.0);
+      ac_.step();
+    }
+    ac_.wantAltitude = pl_.fieldElevation;
+    ac_.descentRate = 600;
+    ac_.acceleration = 3.0;
+    ac_.wantSpeed = 0;
+    while (budget() && ac_.speed > 0) {
+      ac_.wantHeading = courseSteer(pl_.threshold31R, runway_);
+      ac_.step();
+    }
+    for (int s = 0; s < 5 && budget(); ++s) ac_.step();
   }
-  flyTurn(runway + 40, +1);
-  ac.wantSpeed = 130;
-  ac.descentRate = 900;
-  while (budget() && alongToGo(pl.threshold31R, runway) > 0) {
-    ac.wantHeading = courseSteer(pl.threshold31R, runway);
-    const double glide = pl.fieldElevation + 50 +
-                         alongToGo(pl.threshold31R, runway) * 6076.0 * std::tan(3.0 * kRad);
-    ac.wantAltitude = std::min(glide, 1600.0);
-    ac.step();
-  }
-  // Touch down and roll out to a stop.
-  ac.wantAltitude = pl.fieldElevation;
-  ac.descentRate = 600;
-  ac.acceleration = 3.0;
-  ac.wantSpeed = 0;
-  while (budget() && ac.speed > 0) {
-    ac.wantHeading = courseSteer(pl.threshold31R, runway);
-    ac.step();
-  }
-  for (int s = 0; s < 5 && budget(); ++s) ac.step();
-  return ticks;
-}
+
+  static constexpr double kArcRadius = 12.0;
+  const DemoPlaces& pl_;
+  size_t maxTicks_;
+  std::vector<FlightTick> ticks_;
+  Aircraft ac_;
+  double runway_ = 0, arcEnd_ = 0, holdInbound_ = 0;
+};
+
+}  // namespace
+
+std::vector<FlightTick> flyDemoSortie(const DemoPlaces& pl, size_t maxTicks) { return Sortie(pl, maxTicks).fly(); }
 
 bool writeHostScript(const std::string& path, const std::vector<FlightTick>& ticks, double aux) {
   std::FILE* f = std::fopen(path.c_str(), "w");

@@ -90,44 +90,101 @@ bool readNavDat(const std::string& path, NavData* data, std::string* error) {
 
 // ---------------- apt.dat ----------------
 
+namespace {
+
+// The airport being read: its header, its runways' ends and, for an airport
+// without runways, its helipads' and water runways' positions.
+struct AptAirport {
+  bool active = false;
+  std::string ident, name;
+  double latSum = 0, lonSum = 0;
+  int ends = 0;
+  double otherLat = 0, otherLon = 0;
+  int others = 0;
+
+  // The airport at the mean of its runway ends (else of its other places).
+  void finish(NavData* data) {
+    if (!active) return;
+    double lat, lon;
+    if (ends > 0) {
+      lat = latSum / ends;
+      lon = lonSum / ends;
+    } else if (others > 0) {
+      lat = otherLat / others;
+      lon = otherLon / others;
+    } else {
+      ++data->skippedLines;  // an airport with no position at all
+      *this = AptAirport();
+      return;
+    }
+    PodAirportIn a{};
+    a.ident = ident;
+    a.shortIdent = ident.substr(0, 4);
+    a.name = name;
+    a.latitudeSeconds = latitudeArcSeconds(lat);
+    a.longitudeSeconds = eastwardLongitudeArcSeconds(lon);
+    data->airports.push_back(a);
+    *this = AptAirport();
+  }
+
+  // A land airport's header row (1); seaplane bases (16), heliports (17) and
+  // closed airports are left out.
+  void begin(const std::vector<std::string>& w) {
+    if (w[0] != "1" || w.size() < 5) return;
+    std::string text;
+    for (size_t k = 5; k < w.size(); ++k) text += (k > 5 ? " " : "") + w[k];
+    if (text.compare(0, 3, "[X]") == 0) return;
+    if (text.compare(0, 3, "[H]") == 0 || text.compare(0, 3, "[S]") == 0) text = trim(text.substr(3));
+    active = true;
+    ident = w[4];
+    name = utf8::toLatin1(text);
+  }
+
+  // A runway (100) becomes a record of its own; helipads (101 water, 102) only
+  // place the airport.
+  void place(const std::vector<std::string>& w, NavData* data) {
+    const std::string& code = w[0];
+    double lat1, lon1, lat2, lon2;
+    if (code == "100") {
+      if (w.size() < 20 || !toNumber(w[9], &lat1) || !toNumber(w[10], &lon1) || !toNumber(w[18], &lat2) ||
+          !toNumber(w[19], &lon2) || !validPosition(lat1, lon1) || !validPosition(lat2, lon2)) {
+        ++data->skippedLines;
+        return;
+      }
+      PodRunwayIn r{};
+      r.key = ident;
+      r.key2 = w[8] + "/" + w[17];
+      r.latitude1 = latitudeArcSeconds(lat1);
+      r.longitude1 = eastwardLongitudeArcSeconds(lon1);
+      r.latitude2 = latitudeArcSeconds(lat2);
+      r.longitude2 = eastwardLongitudeArcSeconds(lon2);
+      data->runways.push_back(r);
+      latSum += lat1 + lat2;
+      lonSum += lon1 + lon2;
+      ends += 2;
+    } else if (code == "101" && w.size() >= 9 && toNumber(w[4], &lat1) && toNumber(w[5], &lon1) &&
+               toNumber(w[7], &lat2) && toNumber(w[8], &lon2)) {
+      otherLat += lat1 + lat2;
+      otherLon += lon1 + lon2;
+      others += 2;
+    } else if (code == "102" && w.size() >= 4 && toNumber(w[2], &lat1) && toNumber(w[3], &lon1)) {
+      otherLat += lat1;
+      otherLon += lon1;
+      others += 1;
+    }
+  }
+};
+
+}  // namespace
+
 bool readAptDat(const std::string& path, NavData* data, std::string* error) {
   LineReader in(path);
   if (!in.ok()) {
     *error = "cannot open " + path;
     return false;
   }
-  struct Current {
-    bool active = false;
-    std::string ident, name;
-    double latSum = 0, lonSum = 0;
-    int ends = 0;
-    double otherLat = 0, otherLon = 0;  // helipads, water runways
-    int others = 0;
-  } cur;
+  AptAirport cur;
   size_t headers = 0;
-  auto flush = [&] {
-    if (!cur.active) return;
-    double lat, lon;
-    if (cur.ends > 0) {
-      lat = cur.latSum / cur.ends;
-      lon = cur.lonSum / cur.ends;
-    } else if (cur.others > 0) {
-      lat = cur.otherLat / cur.others;
-      lon = cur.otherLon / cur.others;
-    } else {
-      ++data->skippedLines;  // an airport with no position at all
-      cur = Current();
-      return;
-    }
-    PodAirportIn a{};
-    a.ident = cur.ident;
-    a.shortIdent = cur.ident.substr(0, 4);
-    a.name = cur.name;
-    a.latitudeSeconds = latitudeArcSeconds(lat);
-    a.longitudeSeconds = eastwardLongitudeArcSeconds(lon);
-    data->airports.push_back(a);
-    cur = Current();
-  };
   std::string line;
   while (in.next(&line)) {
     const std::vector<std::string> w = splitBlanks(line);
@@ -135,49 +192,14 @@ bool readAptDat(const std::string& path, NavData* data, std::string* error) {
     const std::string& code = w[0];
     if (code == "99") break;
     if (code == "1" || code == "16" || code == "17") {
-      flush();
+      cur.finish(data);
       ++headers;
-      if (code != "1" || w.size() < 5) continue;  // seaplane bases and heliports are left out
-      std::string name;
-      for (size_t k = 5; k < w.size(); ++k) name += (k > 5 ? " " : "") + w[k];
-      if (name.compare(0, 3, "[X]") == 0) continue;  // closed
-      if (name.compare(0, 3, "[H]") == 0 || name.compare(0, 3, "[S]") == 0) name = trim(name.substr(3));
-      cur.active = true;
-      cur.ident = w[4];
-      cur.name = utf8::toLatin1(name);
-      continue;
-    }
-    if (!cur.active) continue;
-    double lat1, lon1, lat2, lon2;
-    if (code == "100") {
-      if (w.size() < 20 || !toNumber(w[9], &lat1) || !toNumber(w[10], &lon1) || !toNumber(w[18], &lat2) ||
-          !toNumber(w[19], &lon2) || !validPosition(lat1, lon1) || !validPosition(lat2, lon2)) {
-        ++data->skippedLines;
-        continue;
-      }
-      PodRunwayIn r{};
-      r.key = cur.ident;
-      r.key2 = w[8] + "/" + w[17];
-      r.latitude1 = latitudeArcSeconds(lat1);
-      r.longitude1 = eastwardLongitudeArcSeconds(lon1);
-      r.latitude2 = latitudeArcSeconds(lat2);
-      r.longitude2 = eastwardLongitudeArcSeconds(lon2);
-      data->runways.push_back(r);
-      cur.latSum += lat1 + lat2;
-      cur.lonSum += lon1 + lon2;
-      cur.ends += 2;
-    } else if (code == "101" && w.size() >= 9 && toNumber(w[4], &lat1) && toNumber(w[5], &lon1) &&
-               toNumber(w[7], &lat2) && toNumber(w[8], &lon2)) {
-      cur.otherLat += lat1 + lat2;
-      cur.otherLon += lon1 + lon2;
-      cur.others += 2;
-    } else if (code == "102" && w.size() >= 4 && toNumber(w[2], &lat1) && toNumber(w[3], &lon1)) {
-      cur.otherLat += lat1;
-      cur.otherLon += lon1;
-      cur.others += 1;
+      cur.begin(w);
+    } else if (cur.active) {
+      cur.place(w, data);
     }
   }
-  flush();
+  cur.finish(data);
   if (in.failed()) {
     *error = path + ": read error (damaged gzip file?)";
     return false;

@@ -53,6 +53,68 @@ std::string defaultTtfPath() {
   return candidates[0];
 }
 
+namespace {
+
+// Every character of the set the face has, rendered at the face's size, with
+// the largest ascent and descent seen (at least the face's own).
+std::vector<RenderedGlyph> renderGlyphs(FT_Face face, int* ascent, int* descent) {
+  std::vector<RenderedGlyph> glyphs;
+  *ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+  *descent = static_cast<int>(-(face->size->metrics.descender >> 6));
+  for (uint32_t c : txfCharacterSet()) {
+    FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index == 0) continue;
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    long advance = slot->advance.x >> 6;
+    // What the format's byte-sized fields can hold.
+    if (bm.width > 255 || bm.rows > 255 || advance > 127 || slot->bitmap_left < -128 ||
+        slot->bitmap_left > 127)
+      continue;
+    RenderedGlyph g{};
+    g.box.character = static_cast<uint16_t>(c);
+    g.box.width = static_cast<uint8_t>(bm.width);
+    g.box.height = static_cast<uint8_t>(bm.rows);
+    g.box.xOffset = static_cast<int8_t>(slot->bitmap_left);
+    g.box.yOffset = static_cast<int8_t>(slot->bitmap_top - static_cast<int>(bm.rows));
+    g.box.advance = static_cast<int8_t>(advance);
+    g.rows.resize(static_cast<size_t>(bm.width) * bm.rows);
+    for (unsigned r = 0; r < bm.rows; ++r)
+      std::memcpy(&g.rows[r * bm.width], bm.buffer + static_cast<long>(r) * bm.pitch, bm.width);
+    *ascent = std::max(*ascent, slot->bitmap_top);
+    *descent = std::max(*descent, static_cast<int>(bm.rows) - slot->bitmap_top);
+    glyphs.push_back(std::move(g));
+  }
+  return glyphs;
+}
+
+// Shelf packing, tallest glyphs first, into a texture as narrow as the glyphs
+// allow; the texture's height, a power of two.
+uint32_t packGlyphs(std::vector<RenderedGlyph>* glyphs, uint32_t texWidth) {
+  std::vector<size_t> order(glyphs->size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return (*glyphs)[a].box.height > (*glyphs)[b].box.height; });
+  int penX = kGutter, penY = kGutter, shelf = 0;
+  for (size_t i : order) {
+    TxfGlyph& b = (*glyphs)[i].box;
+    if (penX + b.width + kGutter > static_cast<int>(texWidth)) {
+      penX = kGutter;
+      penY += shelf + kGutter;
+      shelf = 0;
+    }
+    b.x = static_cast<int16_t>(penX);
+    b.y = static_cast<int16_t>(penY);
+    penX += b.width + kGutter;
+    shelf = std::max(shelf, static_cast<int>(b.height));
+  }
+  return nextPowerOfTwo(static_cast<uint32_t>(penY + shelf + kGutter));
+}
+
+}  // namespace
+
 bool renderTxfFont(const std::string& ttfPath, int pixelSize, TxfFont* out, std::string* error) {
   if (pixelSize < 8 || pixelSize > 96) {
     *error = "pixel size must be between 8 and 96";
@@ -70,35 +132,8 @@ bool renderTxfFont(const std::string& ttfPath, int pixelSize, TxfFont* out, std:
     return false;
   }
   FT_Set_Pixel_Sizes(face, 0, pixelSize);
-
-  std::vector<RenderedGlyph> glyphs;
-  int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
-  int descent = static_cast<int>(-(face->size->metrics.descender >> 6));
-  for (uint32_t c : txfCharacterSet()) {
-    FT_UInt index = FT_Get_Char_Index(face, c);
-    if (index == 0) continue;
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
-    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
-    const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bm = slot->bitmap;
-    long advance = slot->advance.x >> 6;
-    if (bm.width > 255 || bm.rows > 255 || advance > 127 || slot->bitmap_left < -128 ||
-        slot->bitmap_left > 127)
-      continue;
-    RenderedGlyph g{};
-    g.box.character = static_cast<uint16_t>(c);
-    g.box.width = static_cast<uint8_t>(bm.width);
-    g.box.height = static_cast<uint8_t>(bm.rows);
-    g.box.xOffset = static_cast<int8_t>(slot->bitmap_left);
-    g.box.yOffset = static_cast<int8_t>(slot->bitmap_top - static_cast<int>(bm.rows));
-    g.box.advance = static_cast<int8_t>(advance);
-    g.rows.resize(static_cast<size_t>(bm.width) * bm.rows);
-    for (unsigned r = 0; r < bm.rows; ++r)
-      std::memcpy(&g.rows[r * bm.width], bm.buffer + static_cast<long>(r) * bm.pitch, bm.width);
-    ascent = std::max(ascent, slot->bitmap_top);
-    descent = std::max(descent, static_cast<int>(bm.rows) - slot->bitmap_top);
-    glyphs.push_back(std::move(g));
-  }
+  int ascent = 0, descent = 0;
+  std::vector<RenderedGlyph> glyphs = renderGlyphs(face, &ascent, &descent);
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   if (glyphs.empty()) {
@@ -106,27 +141,8 @@ bool renderTxfFont(const std::string& ttfPath, int pixelSize, TxfFont* out, std:
     return false;
   }
 
-  // Shelf packing, tallest glyphs first, into a texture as narrow as the glyphs allow.
-  uint32_t texWidth = pixelSize <= 24 ? 256 : (pixelSize <= 48 ? 512 : 1024);
-  std::vector<size_t> order(glyphs.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return glyphs[a].box.height > glyphs[b].box.height; });
-  int penX = kGutter, penY = kGutter, shelf = 0;
-  for (size_t i : order) {
-    TxfGlyph& b = glyphs[i].box;
-    if (penX + b.width + kGutter > static_cast<int>(texWidth)) {
-      penX = kGutter;
-      penY += shelf + kGutter;
-      shelf = 0;
-    }
-    b.x = static_cast<int16_t>(penX);
-    b.y = static_cast<int16_t>(penY);
-    penX += b.width + kGutter;
-    shelf = std::max(shelf, static_cast<int>(b.height));
-  }
-  uint32_t texHeight = nextPowerOfTwo(static_cast<uint32_t>(penY + shelf + kGutter));
-
+  const uint32_t texWidth = pixelSize <= 24 ? 256 : (pixelSize <= 48 ? 512 : 1024);
+  const uint32_t texHeight = packGlyphs(&glyphs, texWidth);
   out->format = 0;
   out->textureWidth = texWidth;
   out->textureHeight = texHeight;
