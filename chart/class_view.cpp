@@ -9,11 +9,12 @@
 
 namespace {
 
-// RGB, 0..1: magenta, blue, pink, maroon, sky blue, purple, rose, white. White is
-// near only the VOR symbol's cross, a few pixels drawn at the closest zooms.
+// RGB, 0..1: magenta, blue, pink, maroon, sky blue, purple, rose, lavender. Chosen
+// by their distances (CIELAB) from each other and from the chart's colours; white
+// was left out, as the VOR symbol's cross is nearly white.
 const float kPalette[kStudentPaletteSize][3] = {
-    {1.0f, 0.0f, 1.0f},    {0.0f, 0.0f, 1.0f},    {1.0f, 0.588f, 0.784f}, {0.471f, 0.0f, 0.118f},
-    {0.0f, 0.667f, 1.0f},  {0.431f, 0.0f, 0.549f}, {1.0f, 0.0f, 0.471f},  {1.0f, 1.0f, 1.0f},
+    {1.0f, 0.0f, 1.0f},   {0.0f, 0.0f, 1.0f},     {1.0f, 0.588f, 0.784f}, {0.471f, 0.0f, 0.118f},
+    {0.0f, 0.667f, 1.0f}, {0.431f, 0.0f, 0.549f}, {1.0f, 0.0f, 0.471f},   {0.784f, 0.667f, 1.0f},
 };
 
 // Solid for the first eight, then dashes, then long dashes with dots; none is the
