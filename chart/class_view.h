@@ -50,7 +50,7 @@ bool classViewHolds(const std::vector<ChartPosition>& positions, int centreX, in
 
 // A student's name at its last point: the same height on screen at every zoom
 // (kStudentNamePixels in the 480-pixel start window), starting just right of the point.
-constexpr double kStudentNamePixels = 12;
+constexpr double kStudentNamePixels = 14;
 struct NamePlace {
   float x, y;       // start of the baseline, chart units
   float pointSize;  // chart units

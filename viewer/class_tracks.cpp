@@ -70,7 +70,6 @@ bool ClassTracks::refresh(double nowSeconds) {
     if (known) continue;
     Student s;
     s.name = name;
-    s.styleIndex = static_cast<int>(students_.size());
     s.stamp.size = -1;  // differs from every real stamp: the first look reads the file
     students_.push_back(std::move(s));
   }
@@ -103,11 +102,15 @@ bool ClassTracks::refresh(double nowSeconds) {
     }
     read = true;
   }
-  // A load may have raised the shared top of the altitude scale: every curve on it.
-  if (read)
-    for (Student& s : students_)
-      if (s.drawn()) scaleForProfile(s.track->points, TrackFile::maxAltitude);
-  return read;
+  if (!read) return false;
+  for (Student& s : students_) {
+    if (!s.drawn()) continue;
+    // A style when first drawn, so a folder that never held a good track takes none.
+    if (s.styleIndex < 0) s.styleIndex = stylesGiven_++;
+    // A load may have raised the shared top of the altitude scale: every curve on it.
+    scaleForProfile(s.track->points, TrackFile::maxAltitude);
+  }
+  return true;
 }
 
 std::vector<std::string> ClassTracks::drawnNames() const {

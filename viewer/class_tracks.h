@@ -4,9 +4,9 @@
 // track file's format. ClassTracks looks at the folder at most once a second: new
 // student folders are picked up, and a file whose size or modification time changed
 // is read again (a file that is missing, empty or bad leaves its student out of the
-// drawing and of the Tab cycle until it reads well). A student keeps the style
-// index it was first seen with (the start-up folder in name order, later ones
-// after), so colours never move while the viewer runs. These are the decisions;
+// drawing and of the Tab cycle until it reads well). A student takes the next
+// style index when its track is first drawn (the start-up folder in name order,
+// later ones after) and keeps it, so colours never move while the viewer runs. These are the decisions;
 // viewer.cpp wires them to the clock, the Tab key, follow mode and the windows.
 #pragma once
 
@@ -40,7 +40,7 @@ int64_t wallClockNs();
 
 struct Student {
   std::string name;
-  int styleIndex = 0;
+  int styleIndex = -1;  // none until its track is first drawn
   FileStamp stamp;
   std::unique_ptr<TrackFile> track;
   bool drawn() const { return track && track->loaded && !track->points.empty(); }
@@ -75,6 +75,7 @@ class ClassTracks {
   std::string folder_;
   std::vector<Student> students_;
   std::string selected_;
+  int stylesGiven_ = 0;
   bool looked_ = false;
   double lastLook_ = 0;
 };

@@ -452,8 +452,12 @@ int main(int argc, char** argv) {
     styleButton(loadButton, "Load", loadPressed);
     createProfileWindow();
   }
-  // A class has students to profile even without the single track.
-  if (classTracks && !profileWindow) createProfileWindow();
+  if (classTracks) {
+    // A class has students to profile even without the single track.
+    if (!profileWindow) createProfileWindow();
+    // The status line grows by the selected student's name: "coord" moves out of its way.
+    coordText->setPosition(kClassCoordTextX, kCoordTextY);
+  }
   glutMainLoop();
   return 0;
 }

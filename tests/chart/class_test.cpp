@@ -92,7 +92,7 @@ TEST(ClassView, NameBesideTheLastPointTheSameSizeOnScreenAtEveryZoom) {
   for (int zoom : {0, 99, 350, 2500}) {
     const NamePlace n = studentNamePlace(last, zoom);
     const double pixel = 27000.0 / 480 / (zoom + 1);  // chart units per pixel of the start window
-    EXPECT_NEAR(n.pointSize / pixel, 12, 1e-3) << zoom;
+    EXPECT_NEAR(n.pointSize / pixel, kStudentNamePixels, 1e-3) << zoom;
     EXPECT_GT(n.x, 500 + 3 * pixel) << "right of the dot";
     EXPECT_LT(n.x, 500 + 10 * pixel);
     EXPECT_NEAR(n.y, 4300, 6 * pixel);
@@ -211,8 +211,8 @@ TEST_F(ClassFolder, ReadsEachStudentOnceASecondWhenItChangedAndSkipsBadFiles) {
   EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"A", "B"}));
   ASSERT_EQ(c.students().size(), 5u);
   for (const Student& s : c.students()) {
-    // Styles in name order at start: A B BAD EMPTY NOFILE.
-    const int expected = s.name == "A" ? 0 : s.name == "B" ? 1 : s.name == "BAD" ? 2 : s.name == "EMPTY" ? 3 : 4;
+    // Styles in name order at start, for the students drawn only.
+    const int expected = s.name == "A" ? 0 : s.name == "B" ? 1 : -1;
     EXPECT_EQ(s.styleIndex, expected) << s.name;
   }
   const std::vector<StudentDrawing> d = c.drawings();
@@ -233,7 +233,7 @@ TEST_F(ClassFolder, ReadsEachStudentOnceASecondWhenItChangedAndSkipsBadFiles) {
   EXPECT_EQ(c.drawnNames().size(), 2u);
   EXPECT_TRUE(c.refresh(6.0));
   EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"A", "B", "AARON"}));
-  EXPECT_EQ(c.students().back().styleIndex, 5);
+  EXPECT_EQ(c.students().back().styleIndex, 2);
   EXPECT_EQ(c.drawings()[1].points->size(), 4u);
   EXPECT_FALSE(c.refresh(7.0)) << "nothing changed: nothing read";
 
@@ -253,13 +253,17 @@ TEST_F(ClassFolder, ReadsEachStudentOnceASecondWhenItChangedAndSkipsBadFiles) {
   c.selectNext();
   EXPECT_EQ(c.selected(), "");
 
-  // A new flight truncates the file: the header alone shows nothing until a point comes.
+  // A new flight truncates the file: the header alone shows nothing until a point
+  // comes; the student keeps its colour, and a bad file that turns good takes the next.
   write("B/__ORVANDEL.dat", "1 0 0\n");
   EXPECT_TRUE(c.refresh(8.0));
   EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"A", "AARON"}));
   track("B", 156600, 2, 1000);
+  track("BAD", 156600, 2, 1000);
   c.refresh(9.0);
-  EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"A", "B", "AARON"}));
+  EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"A", "B", "BAD", "AARON"}));
+  EXPECT_EQ(c.drawings()[1].styleIndex, 1);
+  EXPECT_EQ(c.drawings()[2].styleIndex, 3);
 
   // A last line caught half written keeps what was shown and is read again later.
   track("B", 156600, 3, 1000);
@@ -275,7 +279,7 @@ TEST_F(ClassFolder, ReadsEachStudentOnceASecondWhenItChangedAndSkipsBadFiles) {
   // A student whose folder went away is no longer drawn.
   std::system(("rm -rf " + root + "/DATA/Class/A").c_str());
   c.refresh(13.0);
-  EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"B", "AARON"}));
+  EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"B", "BAD", "AARON"}));
 }
 
 TEST_F(ClassFolder, NoClassFolderNoStudents) {
