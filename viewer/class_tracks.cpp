@@ -102,15 +102,17 @@ bool ClassTracks::refresh(double nowSeconds) {
     }
     read = true;
   }
-  if (!read) return false;
+  // A load (here, or of the single track) may have raised the shared top of the
+  // altitude scale: every curve on it.
+  const bool rescale = read || scaledFor_ != TrackFile::maxAltitude;
+  scaledFor_ = TrackFile::maxAltitude;
   for (Student& s : students_) {
     if (!s.drawn()) continue;
     // A style when first drawn, so a folder that never held a good track takes none.
     if (s.styleIndex < 0) s.styleIndex = stylesGiven_++;
-    // A load may have raised the shared top of the altitude scale: every curve on it.
-    scaleForProfile(s.track->points, TrackFile::maxAltitude);
+    if (rescale) scaleForProfile(s.track->points, TrackFile::maxAltitude);
   }
-  return true;
+  return read;
 }
 
 std::vector<std::string> ClassTracks::drawnNames() const {

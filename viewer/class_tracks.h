@@ -76,6 +76,7 @@ class ClassTracks {
   std::vector<Student> students_;
   std::string selected_;
   int stylesGiven_ = 0;
+  double scaledFor_ = 0;  // the maxAltitude the students' profile values were scaled for
   bool looked_ = false;
   double lastLook_ = 0;
 };

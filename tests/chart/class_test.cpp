@@ -237,9 +237,13 @@ TEST_F(ClassFolder, ReadsEachStudentOnceASecondWhenItChangedAndSkipsBadFiles) {
   EXPECT_EQ(c.drawings()[1].points->size(), 4u);
   EXPECT_FALSE(c.refresh(7.0)) << "nothing changed: nothing read";
 
-  // One altitude scale for all: A's 2000 ft sits at 2000 / (maxAltitude + 1000).
+  // One altitude scale for all: A's 2000 ft sits at 2000 / (maxAltitude + 1000), also
+  // after another track (the single one) raised the top.
   const double top = TrackFile::maxAltitude + 1000;
   EXPECT_NEAR(c.drawings()[0].points->front().altitudeScaled, 2000 * 1000 / top, 1e-9);
+  TrackFile::maxAltitude += 1000;
+  EXPECT_FALSE(c.refresh(8.0));
+  EXPECT_NEAR(c.drawings()[0].points->front().altitudeScaled, 2000 * 1000 / (top + 1000), 1e-9);
 
   // Tab: A, B, AARON, none.
   EXPECT_EQ(c.selectedStudent(), nullptr);
@@ -256,29 +260,29 @@ TEST_F(ClassFolder, ReadsEachStudentOnceASecondWhenItChangedAndSkipsBadFiles) {
   // A new flight truncates the file: the header alone shows nothing until a point
   // comes; the student keeps its colour, and a bad file that turns good takes the next.
   write("B/__ORVANDEL.dat", "1 0 0\n");
-  EXPECT_TRUE(c.refresh(8.0));
+  EXPECT_TRUE(c.refresh(20.0));
   EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"A", "AARON"}));
   track("B", 156600, 2, 1000);
   track("BAD", 156600, 2, 1000);
-  c.refresh(9.0);
+  c.refresh(21.0);
   EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"A", "B", "BAD", "AARON"}));
   EXPECT_EQ(c.drawings()[1].styleIndex, 1);
   EXPECT_EQ(c.drawings()[2].styleIndex, 3);
 
   // A last line caught half written keeps what was shown and is read again later.
   track("B", 156600, 3, 1000);
-  c.refresh(10.0);
+  c.refresh(22.0);
   write("B/__ORVANDEL.dat", "1 0 0\n156600.00 18000.00 1000.00 10.00\n156600.00 18360.00 1000.00 10.00\n"
                             "156600.00 18720.00 1000.00 10.00\n156600.00 190");
-  c.refresh(11.0);
+  c.refresh(23.0);
   EXPECT_EQ(c.drawings()[1].points->size(), 3u) << "the half line hid the student";
   track("B", 156600, 4, 1000);
-  c.refresh(12.0);
+  c.refresh(24.0);
   EXPECT_EQ(c.drawings()[1].points->size(), 4u);
 
   // A student whose folder went away is no longer drawn.
   std::system(("rm -rf " + root + "/DATA/Class/A").c_str());
-  c.refresh(13.0);
+  c.refresh(25.0);
   EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"B", "BAD", "AARON"}));
 }
 
