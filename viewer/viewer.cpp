@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "chart_draw.h"
 #include "chart_lists.h"
@@ -177,12 +178,17 @@ static void classStep() {
     scaleForProfile(theMapData.points, TrackFile::maxAltitude);  // the students' loads may raise its top
 }
 
-// Follow mode with a class: every student who is flying in view. False when none
-// is: the single track is then followed as without --class.
-static bool followClass() {
+// Follow mode with a class: every student who is flying in view, and the single
+// track with them while it is being recorded too. False when no student is flying:
+// the single track is then followed as without --class.
+static bool followClass(const FileStamp& singleTrack) {
+  const int64_t now = wallClockNs();
+  std::vector<ChartPosition> positions = classTracks->activePositions(now);
+  if (positions.empty()) return false;
+  if (theMapData.loaded && !theMapData.points.empty() && isActive(singleTrack, now))
+    positions.push_back(ChartPosition{theMapData.points.back().longitude, theMapData.points.back().latitude});
   ClassView v;
-  if (!classFollowView(classTracks->activePositions(wallClockNs()), zoomSlider->getIntegerValue(), &v))
-    return false;
+  if (!classFollowView(positions, zoomSlider->getIntegerValue(), &v)) return false;
   longSlider->setValue(v.centreX);
   latSlider->setValue(v.centreY);
   zoomSlider->setValue(v.zoom);  // as "IFR" does: the slider ranges stay
@@ -210,11 +216,12 @@ static void composeStatus(const ChartView& view) {
 // Once a second while following: re-read the track when it changed, then centre.
 static void followStep() {
   if (!followMode.due(glutGet(GLUT_ELAPSED_TIME) / 1000.0)) return;
-  if (classTracks && followClass()) return;
   const std::string path = theMapData.fileName;  // reload copies into fileName
-  if (!followMode.changed(fileStamp(path))) return;
-  theMapData.reload(path.c_str());
-  centreOnLastPoint();
+  const FileStamp stamp = fileStamp(path);
+  const bool changed = followMode.changed(stamp);
+  if (changed) theMapData.reload(path.c_str());
+  if (classTracks && followClass(stamp)) return;
+  if (changed) centreOnLastPoint();
 }
 
 // ---- GLUT input ----
@@ -424,7 +431,7 @@ int main(int argc, char** argv) {
     std::fputs(kViewerUsage, stdout);
     return 0;
   }
-  // Our one option is taken out before GLUT reads the rest of the command line.
+  // Our options are taken out before GLUT reads the rest of the command line.
   if (takeFastOption(&argc, argv)) tiledChart = new TiledChart;
   if (takeClassOption(&argc, argv)) classTracks = new ClassTracks("DATA\\class");
   chartListsPending = 1;

@@ -1614,6 +1614,9 @@ def case_class_tracks(fx, session):
     os.makedirs(fx.path("DATA", "class", "no_file"))
     os.makedirs(fx.path("DATA", "class", "not a name"))
     class_track(fx, "not a name", CLASS[0][1])
+    old = time.time() - 60
+    single = fx.path("data", "__ORVANDEL.dat")
+    os.utime(single, (old, old))     # recorded a while ago: not held in view with the class
 
     def fly(students):      # a student who is flying writes its file: the files change now
         for name, _ in students:
@@ -1681,10 +1684,26 @@ def case_class_tracks(fx, session):
         fly(CLASS)
     c.failed += probe.failed
 
+    # the single track being recorded again while the class flies: held in view with them
+    os.utime(single, None)
+    fly(everyone)
+    view = class_view(everyone + [("single", [(a, b, h) for a, b, h, _ in TRACK])])
+    deadline = time.time() + 10
+    while True:
+        s.wait_frames(2)
+        img = s.screenshot()
+        probe = Checks()
+        check_class_chart(probe, img, everyone, view, "with the single track recording")
+        if not probe.failed or time.time() > deadline:
+            break
+        fly(everyone)
+    c.failed += probe.failed
+
     # nobody flying (files a minute old): follow mode centres on the single track's last point
     old = time.time() - 60
     for name, _ in everyone:
         os.utime(fx.path("DATA", "class", name, "__ORVANDEL.dat"), (old, old))
+    os.utime(single, (old, old))
     last = track_chart_points()[-1]
     single = (int(last[0]), int(last[1]), view[2])
     deadline = time.time() + 10
