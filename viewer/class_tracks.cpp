@@ -87,7 +87,7 @@ bool ClassTracks::refresh(double nowSeconds) {
       continue;
     }
     // A file that grew but no longer reads was most likely caught with its last line
-    // half written: keep what was shown and look again at the next second.
+    // half written: keep what was shown; the rest of the line changes the file again.
     const bool grew = s.drawn() && now.size > previousSize;
     std::vector<TrackPoint> shown;
     if (grew) shown = s.track->points;
@@ -98,7 +98,6 @@ bool ClassTracks::refresh(double nowSeconds) {
     if (grew && !s.track->loaded) {
       s.track->points.swap(shown);
       s.track->loaded = true;
-      s.stamp.size = -1;
     }
     read = true;
   }
