@@ -1,5 +1,5 @@
 // The classroom's decisions: styles by index, the view that holds the flying
-// students, names, the status text, the student list, Tab, and the re-reads.
+// students, the status text, the student list, Tab, and the re-reads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,20 +83,6 @@ TEST(ClassView, TheClosestStopThatHoldsEveryFlyingStudent) {
         EXPECT_FALSE(classViewHolds(r.positions, v.centreX, v.centreY, kClassZoomStops[i])) << kClassZoomStops[i];
   }
   EXPECT_EQ(kClassZoomStops[0], kFollowZoom) << "one student is followed as one track is";
-}
-
-TEST(ClassView, NameBesideTheLastPointTheSameSizeOnScreenAtEveryZoom) {
-  TrackPoint last{};
-  last.longitude = 500;
-  last.latitude = 4300;
-  for (int zoom : {0, 99, 350, 2500}) {
-    const NamePlace n = studentNamePlace(last, zoom);
-    const double pixel = 27000.0 / 480 / (zoom + 1);  // chart units per pixel of the start window
-    EXPECT_NEAR(n.pointSize / pixel, kStudentNamePixels, 1e-3) << zoom;
-    EXPECT_GT(n.x, 500 + 3 * pixel) << "right of the dot";
-    EXPECT_LT(n.x, 500 + 10 * pixel);
-    EXPECT_NEAR(n.y, 4300, 6 * pixel);
-  }
 }
 
 TEST(ClassView, StatusLineEndsWithTheName) {
@@ -198,6 +184,11 @@ TEST_F(ClassFolder, ListsTheStudentFoldersByName) {
   write("loose.dat", "1 0 0\n");
   EXPECT_EQ(listStudents(classPath()), (std::vector<std::string>{"ALICE", "carol", "no_file_yet"}));
   EXPECT_TRUE(listStudents(root + "/DATA/none").empty());
+  ClassTracks none(root + "\\DATA\\none");
+  EXPECT_FALSE(none.refresh(1.0));
+  EXPECT_TRUE(none.drawings().empty());
+  none.selectNext();
+  EXPECT_EQ(none.selected(), "");
 }
 
 TEST_F(ClassFolder, ReadsEachStudentOnceASecondWhenItChangedAndSkipsBadFiles) {
@@ -284,14 +275,6 @@ TEST_F(ClassFolder, ReadsEachStudentOnceASecondWhenItChangedAndSkipsBadFiles) {
   std::system(("rm -rf " + root + "/DATA/Class/A").c_str());
   c.refresh(25.0);
   EXPECT_EQ(c.drawnNames(), (std::vector<std::string>{"B", "BAD", "AARON"}));
-}
-
-TEST_F(ClassFolder, NoClassFolderNoStudents) {
-  ClassTracks c(root + "\\DATA\\nothing");
-  EXPECT_FALSE(c.refresh(1.0));
-  EXPECT_TRUE(c.drawings().empty());
-  c.selectNext();
-  EXPECT_EQ(c.selected(), "");
 }
 
 }  // namespace
