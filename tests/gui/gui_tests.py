@@ -1531,7 +1531,9 @@ def class_track(fx, name, points):
 def tinted(p, rgb, bg=(110, 120, 105)):
     """A text pixel of colour rgb: much nearer rgb than the background is (the glyphs' edges
     blend into the background)."""
-    return math.dist(p, rgb) < 0.6 * math.dist(bg, rgb)
+    def dist(a, b):
+        return math.sqrt(sum((a[k] - b[k]) ** 2 for k in range(3)))
+    return dist(p, rgb) < 0.6 * dist(bg, rgb)
 
 
 def check_class_chart(c, img, students, view, tag):
