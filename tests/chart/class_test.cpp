@@ -1,5 +1,5 @@
 // The classroom's decisions: styles by index, the view that holds the flying
-// students, the status text, the student list, Tab, and the re-reads.
+// students, names, the status text, the student list, Tab, and the re-reads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +83,20 @@ TEST(ClassView, TheClosestStopThatHoldsEveryFlyingStudent) {
         EXPECT_FALSE(classViewHolds(r.positions, v.centreX, v.centreY, kClassZoomStops[i])) << kClassZoomStops[i];
   }
   EXPECT_EQ(kClassZoomStops[0], kFollowZoom) << "one student is followed as one track is";
+}
+
+TEST(ClassView, NameBesideTheLastPointTheSameSizeOnScreenAtEveryZoom) {
+  TrackPoint last{};
+  last.longitude = 500;
+  last.latitude = 4300;
+  for (int zoom : {0, 99, 350, 2500}) {
+    const NamePlace n = studentNamePlace(last, zoom);
+    const double pixel = 27000.0 / 480 / (zoom + 1);  // chart units per pixel of the start window
+    EXPECT_NEAR(n.pointSize / pixel, kStudentNamePixels, 1e-3) << zoom;
+    EXPECT_GT(n.x, 500 + 3 * pixel) << "right of the dot";
+    EXPECT_LT(n.x, 500 + 10 * pixel);
+    EXPECT_NEAR(n.y, 4300, 6 * pixel);
+  }
 }
 
 TEST(ClassView, StatusLineEndsWithTheName) {
