@@ -67,6 +67,13 @@ bool TrackFile::load() {
     return false;
   }
 
+  scaleForProfile(points, maxAltitude);
+  loaded = true;
+  return true;
+}
+
+void scaleForProfile(std::vector<TrackPoint>& points, double maxAltitude) {
+  if (points.empty()) return;
   double altitudeScale = maxAltitude + 1000;
   double timeScale = points.back().elapsed;
   for (TrackPoint& p : points) {
@@ -74,6 +81,4 @@ bool TrackFile::load() {
     // A track of no duration sits at the profile's left edge rather than at 0/0.
     p.elapsedScaled = timeScale != 0 ? p.elapsed * 1000 / timeScale : 0.0;
   }
-  loaded = true;
-  return true;
 }

@@ -36,3 +36,9 @@ class TrackFile {
   bool loaded;
   static double maxAltitude;
 };
+
+// The profile values of every point (altitudeScaled, elapsedScaled) for the vertical
+// scale maxAltitude + 1000 and the last point's elapsed time. load() applies it; a
+// viewer that holds several tracks applies it again to the others after a load
+// raised the shared maxAltitude, so all curves stay on one scale.
+void scaleForProfile(std::vector<TrackPoint>& points, double maxAltitude);

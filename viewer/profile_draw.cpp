@@ -5,7 +5,8 @@
 
 #include "viewer_layout.h"
 
-void drawProfile(const TrackFile& track, fntRenderer* text, fntTexFont* font) {
+void drawProfile(const TrackFile& track, fntRenderer* text, fntTexFont* font,
+                 const float (&curveColour)[3]) {
   glLineWidth(1);
   glColor3f(0.47f, 0.5f, 0.45f);
   for (int v = 50; v <= 1000; v += 50) {
@@ -49,7 +50,7 @@ void drawProfile(const TrackFile& track, fntRenderer* text, fntTexFont* font) {
 
   if (track.loaded) {
     glBegin(GL_LINES);
-    glColor3f(0.8f, 0.5f, 0);
+    glColor3f(curveColour[0], curveColour[1], curveColour[2]);
     for (size_t i = 0; i + 1 < track.points.size(); ++i) {
       glVertex2d(track.points[i].elapsedScaled, track.points[i].altitudeScaled);
       glVertex2d(track.points[i + 1].elapsedScaled, track.points[i + 1].altitudeScaled);

@@ -12,4 +12,9 @@ class fntTexFont;
 
 const float kProfileLabelPointSize = 24.0f;
 
-void drawProfile(const TrackFile& track, fntRenderer* text, fntTexFont* font);
+// The single track's curve colour; a student's curve (viewer --class) takes the
+// student's colour.
+const float kProfileCurveColour[3] = {0.8f, 0.5f, 0};
+
+void drawProfile(const TrackFile& track, fntRenderer* text, fntTexFont* font,
+                 const float (&curveColour)[3] = kProfileCurveColour);

@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "chart_draw.h"
 #include "chart_lists.h"
 #include "chart_text.h"
 #include "chart_view.h"
+#include "class_draw.h"
+#include "class_tracks.h"
 #include "exercise_draw.h"
 #include "follow_mode.h"
 #include "ifr_exercise_set.h"
@@ -66,6 +69,8 @@ static ClickPosition clickPosition;
 // The widget PUI reported active at the last release (see mouseInput).
 static puObject* rememberedWidget = nullptr;
 static FollowMode followMode;  // key 'f'; off by default
+// --class: the students' track files under DATA\class; null without the option.
+static ClassTracks* classTracks = nullptr;
 
 static ChartView currentView() {
   ChartView v;
@@ -165,19 +170,66 @@ static void centreOnLastPoint() {
   updateMeridianFactor();
 }
 
+// ---- the class (--class) ----
+
+// Every frame: the class folder is looked at once a second, changed files re-read.
+static void classStep() {
+  if (classTracks->refresh(glutGet(GLUT_ELAPSED_TIME) / 1000.0) && theMapData.loaded)
+    scaleForProfile(theMapData.points, TrackFile::maxAltitude);  // the students' loads may raise its top
+}
+
+// Follow mode with a class: every student who is flying in view, and the single
+// track with them while it is being recorded too. False when no student is flying:
+// the single track is then followed as without --class.
+static bool followClass(const FileStamp& singleTrack) {
+  const int64_t now = wallClockNs();
+  std::vector<ChartPosition> positions = classTracks->activePositions(now);
+  if (positions.empty()) return false;
+  if (theMapData.loaded && !theMapData.points.empty() && isActive(singleTrack, now))
+    positions.push_back(ChartPosition{theMapData.points.back().longitude, theMapData.points.back().latitude});
+  ClassView v;
+  if (!classFollowView(positions, zoomSlider->getIntegerValue(), &v)) return false;
+  longSlider->setValue(v.centreX);
+  latSlider->setValue(v.centreY);
+  zoomSlider->setValue(v.zoom);  // as "IFR" does: the slider ranges stay
+  updateMeridianFactor();
+  return true;
+}
+
+static void selectNextStudent() {
+  classTracks->selectNext();
+  const std::string& name = classTracks->selected();
+  std::printf("Student: %s\n", name.empty() ? "none" : name.c_str());
+  std::fflush(stdout);
+}
+
+static void composeStatus(const ChartView& view) {
+  char latitude[kLatLonTextSize], longitude[kLatLonTextSize];
+  formatLatLon(latitude, longitude, view.centreX, view.centreY);
+  const Student* student = classTracks ? classTracks->selectedStudent() : nullptr;
+  if (student)
+    composeStudentStatusLine(statusLine, longitude, latitude, meshSizeNm(view.zoom), student->name.c_str());
+  else
+    composeStatusLine(statusLine, longitude, latitude, meshSizeNm(view.zoom));
+}
+
 // Once a second while following: re-read the track when it changed, then centre.
 static void followStep() {
   if (!followMode.due(glutGet(GLUT_ELAPSED_TIME) / 1000.0)) return;
   const std::string path = theMapData.fileName;  // reload copies into fileName
-  if (!followMode.changed(fileStamp(path))) return;
-  theMapData.reload(path.c_str());
-  centreOnLastPoint();
+  const FileStamp stamp = fileStamp(path);
+  const bool changed = followMode.changed(stamp);
+  if (changed) theMapData.reload(path.c_str());
+  if (classTracks && followClass(stamp)) return;
+  if (changed) centreOnLastPoint();
 }
 
 // ---- GLUT input ----
 
 static void keyboardInput(unsigned char key, int, int) {
-  if (!puKeyboard(key, PU_DOWN) && key == 'f') {
+  const bool taken = puKeyboard(key, PU_DOWN);
+  if (!taken && key == '\t' && classTracks) selectNextStudent();
+  if (!taken && key == 'f') {
     followMode.toggle();
     // As "IFR" does, the zoom is set without its callback: the slider ranges stay.
     if (followMode.on()) zoomSlider->setValue(followZoom(zoomSlider->getIntegerValue()));
@@ -263,13 +315,13 @@ static void chartDisplay() {
     theExercises.printReport(stdout);
     std::fflush(stdout);
   }
+  if (classTracks) classStep();
   followStep();
   const ChartView view = currentView();
   drawChart(view, namesVisible != 0, theMapData, drawExerciseOverlay, tiledChart);
+  if (classTracks) drawStudents(view, classTracks->drawings(), chartText, chartFont);
 
-  char latitude[kLatLonTextSize], longitude[kLatLonTextSize];
-  formatLatLon(latitude, longitude, view.centreX, view.centreY);
-  composeStatusLine(statusLine, longitude, latitude, meshSizeNm(view.zoom));
+  composeStatus(view);
   statusText->setLabel(statusLine);
 
   puDisplay();
@@ -292,7 +344,11 @@ static void profileDisplay() {
   }
   glPushMatrix();
   glDisable(GL_TEXTURE_2D);
-  drawProfile(theMapData, profileText, profileFont);
+  const Student* student = classTracks ? classTracks->selectedStudent() : nullptr;
+  if (student && student->track)
+    drawProfile(*student->track, profileText, profileFont, studentStyle(student->styleIndex).colour);
+  else
+    drawProfile(theMapData, profileText, profileFont);
   glPopMatrix();
   puDisplay();  // the profile window is current: PUI draws its widgets (none)
   glutSwapBuffers();
@@ -358,14 +414,26 @@ static void createPanel() {
   coordText = makeText(kCoordTextX, kCoordTextY, "coord");
 }
 
+static void createProfileWindow() {
+  profileWindow = glutCreateWindow("USER_ALTITUDE_VIEWER");
+  glutPositionWindow(80, 100);
+  glutReshapeWindow(480, 480);
+  glutDisplayFunc(profileDisplay);
+  glutReshapeFunc(profileReshape);
+  glutIdleFunc(profileDisplay);
+  profileText = new fntRenderer;
+  profileFont = loadFont();
+}
+
 int main(int argc, char** argv) {
   (void)stdoutLineBuffered;
   if (wantsHelp(argc, argv)) {
     std::fputs(kViewerUsage, stdout);
     return 0;
   }
-  // Our one option is taken out before GLUT reads the rest of the command line.
+  // Our options are taken out before GLUT reads the rest of the command line.
   if (takeFastOption(&argc, argv)) tiledChart = new TiledChart;
+  if (takeClassOption(&argc, argv)) classTracks = new ClassTracks("DATA\\class");
   chartListsPending = 1;
   profilePending = 1;
   glutInitWindowPosition(80, 80);
@@ -389,14 +457,13 @@ int main(int argc, char** argv) {
     WidgetBox b = buttonBoxAtStart(4);
     loadButton = new puOneShot(b.left, b.bottom, b.right, b.top);
     styleButton(loadButton, "Load", loadPressed);
-    profileWindow = glutCreateWindow("USER_ALTITUDE_VIEWER");
-    glutPositionWindow(80, 100);
-    glutReshapeWindow(480, 480);
-    glutDisplayFunc(profileDisplay);
-    glutReshapeFunc(profileReshape);
-    glutIdleFunc(profileDisplay);
-    profileText = new fntRenderer;
-    profileFont = loadFont();
+    createProfileWindow();
+  }
+  if (classTracks) {
+    // A class has students to profile even without the single track.
+    if (!profileWindow) createProfileWindow();
+    // The status line grows by the selected student's name: "coord" moves out of its way.
+    coordText->setPosition(kClassCoordTextX, kCoordTextY);
   }
   glutMainLoop();
   return 0;

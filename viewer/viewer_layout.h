@@ -32,6 +32,8 @@ const SliderPlace kLatSliderStart = {622, 0, 480, true};
 const SliderPlace kZoomSliderStart = {0, 0, 480, true};
 const int kStatusTextX = 20, kStatusTextY = 20;
 const int kCoordTextX = 340, kCoordTextY = 20;
+// With --class the status line may end with a student's name: "coord" sits further right.
+const int kClassCoordTextX = 560;
 
 // Where chartReshape puts the widgets for a w by h window. The "Long" slider keeps
 // its position and changes only its size; the texts do not move.

@@ -1497,6 +1497,231 @@ def case_fast_identical(fx, session):
     c.done()
 
 
+# -- a classroom (--class) ---------------------------------------------
+
+# Students in distinct places north-east of the test world, each with its own altitude
+# shape; names of distinct lengths, so the status line grows by known amounts.
+CLASS = [("AL", [(165600, 28800, 1000), (165960, 29880, 2000), (166320, 30960, 3000)]),
+         ("BORIS", [(163440, 32400, 5000), (162900, 33480, 5000), (162720, 34560, 5000)]),
+         ("CAROL-7", [(167760, 36000, 4000), (168480, 36720, 3000), (168840, 37440, 2000)])]
+NEWCOMER = ("DAN", [(164880, 34200, 2500), (164880, 37800, 2500)])
+# Magenta, blue, pink, maroon: the palette's first four, in the order the students are first drawn.
+CLASS_RGB = [(255, 0, 255), (0, 0, 255), (255, 150, 200), (120, 0, 30)]
+ZOOM_STOPS = [350, 250, 100, 50, 25, 12, 6, 3, 1, 0]
+
+
+def class_view(students):
+    """Follow mode's view of flying students: the middle of their last points' box, at the
+    closest zoom stop that holds the box within 70 % of the width and 80 % of the height."""
+    last = [track_chart_points([(a, b, c, 0) for a, b, c in pts])[-1] for _, pts in students]
+    x0, x1 = min(p[0] for p in last), max(p[0] for p in last)
+    y0, y1 = min(p[1] for p in last), max(p[1] for p in last)
+    cx, cy = int((x0 + x1) / 2), int((y0 + y1) / 2)
+    for z in ZOOM_STOPS:
+        hw, hh = 0.7 * 18000 / (z + 1.0), 0.8 * 13500 / (z + 1.0)
+        if x0 >= cx - hw and x1 <= cx + hw and y0 >= cy - hh and y1 <= cy + hh:
+            return cx, cy, z
+    return cx, cy, 0
+
+
+def class_track(fx, name, points):
+    fx.track([(lat, lon, alt, 10.0) for lat, lon, alt in points], rel="DATA/class/%s/__ORVANDEL.dat" % name)
+
+
+def tinted(p, rgb, bg=(110, 120, 105)):
+    """A text pixel of colour rgb: much nearer rgb than the background is (the glyphs' edges
+    blend into the background)."""
+    def dist(a, b):
+        return math.sqrt(sum((a[k] - b[k]) ** 2 for k in range(3)))
+    return dist(p, rgb) < 0.6 * dist(bg, rgb)
+
+
+def check_class_chart(c, img, students, view, tag):
+    """Each student's colour along its own track, and none of the others'; its name in its
+    colour just right of its last point."""
+    cx, cy, z = view
+
+    def px(p):
+        return (int(round(img.w / 2.0 + (p[0] - cx) * (z + 1) * img.w / 36000.0)),
+                int(round(img.h / 2.0 - (p[1] - cy) * (z + 1) * img.h / 27000.0)))
+
+    for i, (name, pts) in enumerate(students):
+        rgb = CLASS_RGB[i]
+        chart = track_chart_points([(a, b, h, 0) for a, b, h in pts])
+        hits, samples, foreign = 0, 0, []
+        for a, b in zip(chart, chart[1:]):
+            for t in (0.2, 0.4, 0.6, 0.8):
+                x, y = px((a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])))
+                samples += 1
+                hits += img.find_near(x, y, rgb, 12, 2) is not None
+                foreign += [j for j, o in enumerate(CLASS_RGB) if j != i and img.find_near(x, y, o, 12, 2)]
+        c(hits == samples, "%s: %s's colour %s at %d of %d places along its track" % (tag, name, rgb, hits, samples))
+        c(not foreign, "%s: other students' colours %s along %s's track" % (tag, sorted(set(foreign)), name))
+        lx, ly = px(chart[-1])
+        c(img.find_near(lx, ly, rgb, 12, 1) is not None, "%s: no dot in %s's colour at its last point %d,%d" % (tag, name, lx, ly))
+        # the name: 14 pixels high, starting 6 pixels right of the point; the glyphs' edges
+        # are blended into the background
+        box = (lx + 5, ly - 18, lx + 5 + 14 * len(name), ly + 6)
+        xs = [x for y in range(box[1], box[3]) for x in range(box[0], box[2])
+              if tinted(img.pixel(x, y), rgb)]
+        width = (max(xs) - min(xs) + 1) if xs else 0
+        c(len(xs) >= 6 * len(name) and 5 * len(name) <= width <= 14 * len(name),
+          "%s: %s's name beside its last point: %d pixels of its colour over %d columns in %s"
+          % (tag, name, len(xs), width, box))
+
+
+def status_extent(img):
+    """Rightmost column of the white status text, left of the "coord" label (at 560 with --class)."""
+    right = 0
+    for y in range(img.h - 40, img.h - 18):
+        for x in range(18, 555):
+            if img.close(x, y, (255, 255, 255), 30):
+                right = max(right, x)
+    return right
+
+
+def profile_colours(img):
+    """Pixels of each student's colour and of the single track's orange curve on the profile."""
+    counts = [img.count(lambda p, rgb=rgb: all(abs(p[k] - rgb[k]) <= 12 for k in range(3))) for rgb in CLASS_RGB]
+    orange = img.count(lambda p: all(abs(p[k] - (204, 128, 0)[k]) <= 12 for k in range(3)))
+    return counts, orange
+
+
+def curve_on_profile(c, img, student, rgb):
+    """The student's altitude against time where the profile puts it: both axes 0..1000 in
+    -100..1100; time from the first line's seconds to the last point's, altitude up to the
+    highest of every track read (BORIS's 5000 ft) + 1000."""
+    name, pts = student
+    top = 5000 + 1000.0
+    pos = [(10.0 * (k + 1) * 1000 / (10.0 * len(pts)), p[2] * 1000 / top) for k, p in enumerate(pts)]
+    misses = []
+    for a, b in zip(pos, pos[1:]):
+        for t in (0.25, 0.5, 0.75):
+            u, v = a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])
+            x, y = int(round((u + 100) * img.w / 1200.0)), int(round(img.h - (v + 100) * img.h / 1200.0))
+            if img.find_near(x, y, rgb, 60, 2) is None:
+                misses.append((x, y))
+    c(not misses, "profile of %s: no curve in its colour at %s" % (name, misses))
+
+
+def case_class_tracks(fx, session):
+    """viewer --class: each student's colour along its track and its name at its last point; follow
+    mode holds every flying student (a newcomer too) and falls back to the single track when none
+    flies; Tab puts the selected student's altitude on the profile and its name on the status line."""
+    world(fx)
+    for name, pts in CLASS:
+        class_track(fx, name, pts)
+    fx.write("DATA/class/bad/__ORVANDEL.dat", "1 0 0\nnot a track\n")
+    fx.write("DATA/class/empty/__ORVANDEL.dat", "")
+    os.makedirs(fx.path("DATA", "class", "no_file"))
+    os.makedirs(fx.path("DATA", "class", "not a name"))
+    class_track(fx, "not a name", CLASS[0][1])
+    old = time.time() - 60
+    single = fx.path("data", "__ORVANDEL.dat")
+    os.utime(single, (old, old))     # recorded a while ago: not held in view with the class
+
+    def fly(students):      # a student who is flying writes its file: the files change now
+        for name, _ in students:
+            os.utime(fx.path("DATA", "class", name, "__ORVANDEL.dat"), None)
+
+    s = session(trace=False, args=["--class"]).start()
+    s.wait_chart()
+    s.profile_wid = s.find_window(PROFILE_TITLE, 60)
+    s.wait_drawn()
+    move_profile_away(s)
+    c = Checks()
+    c(s.profile_wid is not None, "no profile window with --class")
+
+    fly(CLASS)
+    s.key("f")
+    view = class_view(CLASS)
+    s.wait_frames(3)
+    time.sleep(1.2)          # the first look happens at once; one more second for certainty
+    s.wait_frames(3)
+    img = s.screenshot(save=fx.path("class.ppm"))
+    check_class_chart(c, img, CLASS, view, "three students")
+
+    # Tab: each student in turn, then none again
+    base = status_extent(img)
+    extents, profiles = [], []
+    for i in range(len(CLASS) + 1):
+        fly(CLASS)
+        s.key("Tab")
+        s.wait_frames(3)
+        s.wait_frames(3, s.profile_wid)
+        extents.append(status_extent(s.screenshot()))
+        shot = s.screenshot(s.profile_wid)
+        profiles.append(profile_colours(shot))
+        if i < len(CLASS):
+            curve_on_profile(c, shot, CLASS[i], CLASS_RGB[i])
+    out = s.stdout()
+    want = "".join("Student: %s\n" % n for n, _ in CLASS) + "Student: none\n"
+    c(want in out, "expected %r on standard output: %r" % (want, out[-300:]))
+    for i, (name, _) in enumerate(CLASS):
+        counts, orange = profiles[i]
+        others = [k for k in range(len(CLASS_RGB)) if k != i and counts[k] > 0]
+        c(counts[i] > 150 and not others and orange == 0,
+          "profile after Tab to %s: colour pixels %s, orange %d; expected only %s's" % (name, counts, orange, name))
+        # " *** NAME" added: wider by about 4 + len(name) characters of 5 to 9 pixels
+        grow = extents[i] - base
+        c(5 * (4 + len(name)) <= grow <= 9 * (5 + len(name)),
+          "status line with %s ends at column %d, without a student at %d" % (name, extents[i], base))
+    counts, orange = profiles[-1]
+    c(orange > 150 and not any(counts), "profile after the last Tab: orange %d, students %s" % (orange, counts))
+    c(abs(extents[-1] - base) <= 1, "status line after the last Tab ends at %d, expected %d" % (extents[-1], base))
+
+    # a student who starts flying while the viewer runs is drawn and held in view
+    class_track(fx, *NEWCOMER)
+    fly(CLASS)
+    everyone = CLASS + [NEWCOMER]
+    view = class_view(everyone)
+    deadline = time.time() + 10
+    while True:
+        s.wait_frames(2)
+        img = s.screenshot()
+        probe = Checks()
+        check_class_chart(probe, img, everyone, view, "with a newcomer")
+        if not probe.failed or time.time() > deadline:
+            break
+        fly(CLASS)
+    c.failed += probe.failed
+
+    # the single track being recorded again while the class flies: held in view with them
+    os.utime(single, None)
+    fly(everyone)
+    view = class_view(everyone + [("single", [(a, b, h) for a, b, h, _ in TRACK])])
+    deadline = time.time() + 10
+    while True:
+        s.wait_frames(2)
+        img = s.screenshot()
+        probe = Checks()
+        check_class_chart(probe, img, everyone, view, "with the single track recording")
+        if not probe.failed or time.time() > deadline:
+            break
+        fly(everyone)
+    c.failed += probe.failed
+
+    # nobody flying (files a minute old): follow mode centres on the single track's last point
+    old = time.time() - 60
+    for name, _ in everyone:
+        os.utime(fx.path("DATA", "class", name, "__ORVANDEL.dat"), (old, old))
+    os.utime(single, (old, old))
+    last = track_chart_points()[-1]
+    single = (int(last[0]), int(last[1]), view[2])
+    deadline = time.time() + 10
+    while True:
+        s.wait_frames(2)
+        img = s.screenshot()
+        x = int(round(img.w / 2.0 + (chart_x_from_seconds(TRACK[-2][1]) - single[0]) * (single[2] + 1) * img.w / 36000.0))
+        y = int(round(img.h / 2.0 - (chart_y_from_seconds(TRACK[-2][0]) - single[1]) * (single[2] + 1) * img.h / 27000.0))
+        found = img.find_near(x, y, (255, 51, 0), 12, 2)
+        if found or time.time() > deadline:
+            break
+    c(found is not None, "with nobody flying, follow mode did not centre on the single track (its point %d,%d)" % (x, y))
+    c(s.alive(), "viewer ended: %s" % s.stderr()[-300:])
+    c.done()
+
+
 CASES = {
     "bad_files": case_bad_files,
     "real_data": case_real_data,
@@ -1520,6 +1745,7 @@ CASES = {
     "follow": case_follow,
     "guide_pictures": case_guide_pictures,
     "fast_identical": case_fast_identical,
+    "class_tracks": case_class_tracks,
 }
 
 if __name__ == "__main__":
