@@ -113,6 +113,7 @@ struct Result {
 };
 
 pid_t startBridge(const fs::path& sim, int port) {
+  std::fflush(nullptr);  // the child's freopen would write our buffer out again
   const pid_t bridge = ::fork();
   if (bridge == 0) {
     std::freopen((sim / "bridge.out").c_str(), "w", stdout);
