@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "debrief.h"
-#include "debrief_grade.h"
-#include "debrief_output.h"
-#include "flight_record.h"
-#include "nav_database.h"
-#include "navaid_finder.h"
-#include "track_file.h"
-#include "ifr_exercise_set.h"
-#include "simpath.h"
+#include "debrief/debrief.h"
+#include "debrief/debrief_grade.h"
+#include "debrief/debrief_output.h"
+#include "debrief/flight_record.h"
+#include "geodata/nav_database.h"
+#include "checker/navaid_finder.h"
+#include "geodata/track_file.h"
+#include "exercises/ifr_exercise_set.h"
+#include "common/simpath.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "debrief.h"
+#include "debrief/debrief.h"
 
 enum class RecordKind { TrackFile, Gpx, Nmea };
 

@@ -1,4 +1,4 @@
-#include "flight_record.h"
+#include "debrief/flight_record.h"
 
 #include <expat.h>
 
@@ -12,11 +12,11 @@
 #include <iterator>
 #include <sstream>
 
-#include "gpx_writer.h"
-#include "nmea_epoch.h"
-#include "nmea_sentence.h"
-#include "nmea_source.h"
-#include "simpath.h"
+#include "bridge/gpx_writer.h"
+#include "bridge/nmea_epoch.h"
+#include "bridge/nmea_sentence.h"
+#include "bridge/nmea_source.h"
+#include "common/simpath.h"
 
 namespace {
 

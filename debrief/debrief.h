@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "great_circle.h"
-#include "track_file.h"
-#include "ifr_exercise_set.h"
+#include "geodata/great_circle.h"
+#include "geodata/track_file.h"
+#include "exercises/ifr_exercise_set.h"
 
 struct TrackSample {
   GeoPos pos;  // degrees

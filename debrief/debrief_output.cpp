@@ -1,11 +1,12 @@
-#include "debrief_output.h"
+#include "debrief/debrief_output.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "flight_record.h"
+#include "common/utf8.h"
+#include "debrief/flight_record.h"
 
 namespace {
 
@@ -270,35 +271,9 @@ void writeText(std::FILE* out, const DebriefReport& r) {
 
 std::string cleanUtf8(const std::string& s) {
   std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const size_t n = s.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      if (c == '\t' || c == '\n' || c == '\r') out += ' ';
-      else if (c >= 0x20 && c != 0x7f) out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // Length and smallest value of the sequence a lead byte starts.
-    size_t len = 0;
-    uint32_t cp = 0, min = 0;
-    if (c >= 0xc2 && c <= 0xdf) len = 2, cp = c & 0x1f, min = 0x80;
-    else if (c >= 0xe0 && c <= 0xef) len = 3, cp = c & 0x0f, min = 0x800;
-    else if (c >= 0xf0 && c <= 0xf4) len = 4, cp = c & 0x07, min = 0x10000;
-    bool ok = len != 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xc0) != 0x80) ok = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3f);
-    }
-    ok = ok && cp >= min && cp <= 0x10ffff && !(cp >= 0xd800 && cp <= 0xdfff);
-    if (ok) {
-      out.append(s, i, len);
-      i += len;
-    } else {
-      out += "\xef\xbf\xbd";
-      ++i;
-    }
+  for (char c : utf8::repaired(s, utf8::kReplacement)) {
+    if (c == '\t' || c == '\n' || c == '\r') out += ' ';
+    else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
   }
   return out;
 }

@@ -1,11 +1,11 @@
-#include "debrief.h"
+#include "debrief/debrief.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "flight_record.h"
-#include "geo_units.h"
+#include "debrief/flight_record.h"
+#include "geodata/geo_units.h"
 
 namespace {
 

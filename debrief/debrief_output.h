@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "debrief.h"
-#include "debrief_grade.h"
+#include "debrief/debrief.h"
+#include "debrief/debrief_grade.h"
 
 struct DebriefReport {
   std::string trackName;  // the record measured, as named to the program
