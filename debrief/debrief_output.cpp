@@ -169,23 +169,32 @@ void writeGradeText(std::FILE* out, const DebriefReport& r, const ExerciseDebrie
 
 }  // namespace
 
+std::string exerciseHeading(const ExerciseDebrief& d) { return heading(d); }
+
+std::string standardLine(Standard standard, double minDurationS) {
+  const Tolerances t = tolerancesOf(standard);
+  char buf[512];
+  std::string line;
+  std::snprintf(buf, sizeof buf, "standard: %s, %s: altitude +-%g ft", standardName(standard), standardSource(standard),
+                t.altitudeFt);
+  line += buf;
+  if (t.vorDeg == t.ndbDeg) std::snprintf(buf, sizeof buf, ", course on a radio aid +-%g deg", t.vorDeg);
+  else std::snprintf(buf, sizeof buf, ", VOR needle +-%g deg, NDB bearing +-%g deg", t.vorDeg, t.ndbDeg);
+  line += buf;
+  if (has(t.userCrossNm)) std::snprintf(buf, sizeof buf, ", course to a user point +-%g NM", t.userCrossNm), line += buf;
+  if (has(t.dmeNm)) std::snprintf(buf, sizeof buf, ", DME arc +-%g NM", t.dmeNm), line += buf;
+  std::snprintf(buf, sizeof buf, ", hold ground speed (wind not removed) up to IAS_MAX +%g kt; exceedances of %g s or more",
+                t.holdSpeedKt, minDurationS);
+  return line + buf;
+}
+
 void writeText(std::FILE* out, const DebriefReport& r) {
   std::fprintf(out, "DEBRIEF of %s%s\n", r.trackName.c_str(), r.source.c_str());
   std::fprintf(out, "track: %zu points, %s to %s", r.points, clock(r.startS).c_str(), clock(r.endS).c_str());
   if (r.hasUtc && !r.track.empty()) std::fprintf(out, ", from %s", utcText(r.track.front().utc).c_str());
   if (r.skipped) std::fprintf(out, "; %zu points left out (no position or no time after the one before)", r.skipped);
   std::fprintf(out, "\nexercises: %s\n", r.title.c_str());
-  if (r.standard != Standard::None) {
-    const Tolerances t = tolerancesOf(r.standard);
-    std::fprintf(out, "standard: %s, %s: altitude +-%g ft", standardName(r.standard), standardSource(r.standard),
-                 t.altitudeFt);
-    if (t.vorDeg == t.ndbDeg) std::fprintf(out, ", course on a radio aid +-%g deg", t.vorDeg);
-    else std::fprintf(out, ", VOR needle +-%g deg, NDB bearing +-%g deg", t.vorDeg, t.ndbDeg);
-    if (has(t.userCrossNm)) std::fprintf(out, ", course to a user point +-%g NM", t.userCrossNm);
-    if (has(t.dmeNm)) std::fprintf(out, ", DME arc +-%g NM", t.dmeNm);
-    std::fprintf(out, ", hold ground speed (wind not removed) up to IAS_MAX +%g kt; exceedances of %g s or more\n",
-                 t.holdSpeedKt, r.minDurationS);
-  }
+  if (r.standard != Standard::None) std::fprintf(out, "%s\n", standardLine(r.standard, r.minDurationS).c_str());
   for (const ExerciseDebrief& d : r.exercises) {
     std::fprintf(out, "\n%s\n", heading(d).c_str());
     if (!d.resolved) {

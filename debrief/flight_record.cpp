@@ -17,6 +17,7 @@
 #include "bridge/nmea_sentence.h"
 #include "bridge/nmea_source.h"
 #include "common/simpath.h"
+#include "debrief/debrief_class.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ double timeUncertainty(const std::vector<TrackSample>& track, double t) {
   return spacing / 2;
 }
 
-std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes) {
+std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes, const std::string& student) {
   namespace fs = std::filesystem;
   const fs::path flights = simpath::resolve((folder.empty() ? std::string() : folder + "/") + "DATA/flights");
   std::error_code ec;
@@ -235,6 +236,7 @@ std::string findFullRateRecord(const std::string& folder, const std::string& tra
   for (fs::directory_iterator it(flights, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path p = it->path();
     if (p.extension() != ".dat" || !it->is_regular_file(ec)) continue;
+    if (!student.empty() && !isFlightOf(p.filename().string(), student)) continue;
     const fs::path gpx = fs::path(p).replace_extension(".fixes.gpx");
     if (!fs::is_regular_file(gpx, ec)) continue;
     if (fs::file_size(p, ec) != trackBytes.size() || ec) continue;
