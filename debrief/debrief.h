@@ -279,7 +279,9 @@ struct ExerciseDebrief {
   // RELY, COOR and each ADME entry.
   std::vector<WaypointResult> waypoints;
 
-  // ADME.
+  // ADME. A negative USER_DST is drawn backwards: the arc (and each entry's
+  // bearingMag here) on the reciprocal bearings, at the distance's size.
+  bool reciprocal = false;
   DmeArc arc{};
   std::vector<ArcSample> arcPoints;
   Stat dmeError;

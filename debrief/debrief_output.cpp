@@ -91,7 +91,8 @@ std::string heading(const ExerciseDebrief& d) {
       if (!d.waypoints.empty())
         h += "  " + fmt("%.1f", d.arc.radiusNm > 0 ? d.arc.radiusNm : 0) + " NM arc from " +
              bearing(d.waypoints.front().bearingMag) + " to " + bearing(d.waypoints.back().bearingMag) + ", " +
-             std::to_string(d.entries) + " entries";
+             std::to_string(d.entries) + " entries" +
+             (d.reciprocal ? " (a negative USER_DST: on the reciprocal bearings, as the chart draws it)" : "");
       break;
     default:
       break;

@@ -98,21 +98,31 @@ TEST_F(DebriefTest, CircleAroundTheNavaidAgainstATenMileArc) {
   // The track circles the navaid clockwise at radiusNm, one point every 2 degrees
   // of bearing (at even bearings) and 2 s: a degree a second, so the sector takes
   // 90 s. Its chords dip inside the circle by at most 11.5 (1 - cos 1 deg) = 0.0018 NM.
+  // A USER_DST of -10 is drawn 10 NM out on the reciprocal bearings, 183 to 273
+  // true, which the circle flies 180 s later.
   struct Row {
-    double radiusNm, outsideS;
-  } rows[] = {{10, 0}, {11.5, 90}, {10.6, 0}, {8.8, 90}};
+    double userDst, radiusNm, outsideS;
+  } rows[] = {{10, 10, 0}, {10, 11.5, 90}, {10, 10.6, 0}, {10, 8.8, 90}, {-10, 10, 0}, {-10, 11.5, 90}};
   for (const Row& r : rows) {
     std::vector<Fix> circle;
     for (int k = 0; k <= 180; ++k) circle.push_back({geoDestination(kNavaid, r.radiusNm, 2.0 * k), 2.0 * k});
     const auto samples = track(circle);
-    const auto list = debrief(exerciseXml(0, kVorAbc + nav(0, 90) + form("<TYPE>ADME</TYPE><USER_DST>10</USER_DST>")), 3, samples);
+    const double later = r.userDst < 0 ? 180 : 0;
+    const auto list = debrief(exerciseXml(0, kVorAbc + nav(0, 90) + form("<TYPE>ADME</TYPE><USER_DST>" + num(r.userDst) +
+                                                                            "</USER_DST>")), 3, samples);
     ASSERT_EQ(list.size(), 1u);  // the ten entries make one exercise
     const ExerciseDebrief& d = list[0];
     ASSERT_TRUE(d.resolved && d.flown) << r.radiusNm;
     EXPECT_EQ(d.form, FormAdme);
     EXPECT_EQ(d.entries, 10);
-    EXPECT_EQ(d.dmeError.count, 45u);  // bearings 4, 6, ... 92
-    for (const ArcSample& s : d.arcPoints) EXPECT_NEAR(s.errorNm, r.radiusNm - 10, 5e-4) << s.t;
+    EXPECT_NE(exerciseHeading(d).find(r.userDst < 0 ? "10.0 NM arc from 180 to 270" : "10.0 NM arc from 000 to 090"),
+              std::string::npos) << exerciseHeading(d);
+    EXPECT_EQ(d.dmeError.count, 45u);  // bearings 4, 6, ... 92 (184 ... 272)
+    for (const ArcSample& s : d.arcPoints) {
+      EXPECT_NEAR(s.errorNm, r.radiusNm - 10, 5e-4) << s.t;
+      EXPECT_GT(s.t, 3 + later) << r.userDst;
+      EXPECT_LT(s.t, 93 + later) << r.userDst;
+    }
     EXPECT_NEAR(d.dmeError.maxAbs, std::fabs(r.radiusNm - 10), 5e-4);
     EXPECT_NEAR(d.dmeError.rms, std::fabs(r.radiusNm - 10), 5e-4);
     EXPECT_NEAR(d.outsideS, r.outsideS, 0.05) << r.radiusNm;
@@ -121,7 +131,7 @@ TEST_F(DebriefTest, CircleAroundTheNavaidAgainstATenMileArc) {
     ASSERT_EQ(d.waypoints.size(), 10u);
     for (size_t k = 0; k < d.waypoints.size(); ++k) {
       EXPECT_NEAR(d.waypoints[k].closest.nm, std::fabs(r.radiusNm - 10), 0.002) << k;
-      EXPECT_NEAR(d.waypoints[k].closest.t, 3 + 10.0 * k, 0.05) << k;
+      EXPECT_NEAR(d.waypoints[k].closest.t, 3 + 10.0 * k + later, 0.05) << k;
     }
   }
 }
