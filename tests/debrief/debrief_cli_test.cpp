@@ -490,6 +490,10 @@ TEST_F(DebriefCli, SfoClassRecordedByTheBridge) {
   EXPECT_NE(json.out.find("\"verdict\": ", holdAt), std::string::npos);
   for (const char* name : {"C172SF", "HOLD"})
     EXPECT_NE(readFile(dir / "plots" / (std::string(name) + ".svg")).find("</svg>"), std::string::npos) << name;
+  if (shell("python3 -c 1", &out)) {
+    EXPECT_TRUE(shell("echo '" + json.out + "' | python3 -m json.tool", &out)) << out;
+  }
   const ToolRun text = run("--class " + dir.string(), dir);
   EXPECT_NE(text.out.find("  laps "), std::string::npos) << text.out;
+  EXPECT_EQ(text.err, "") << "a classroom without a single track file";
 }

@@ -432,7 +432,7 @@ int main(int argc, char** argv) {
     database = std::make_unique<NavDatabase>();
     set = std::make_unique<IfrExerciseSet>("DATA\\IFR_EXERCISES.xml");
     allResolved = set->resolve(database->vors, database->ndbs);
-    if (args.size() == 1) {
+    if (args.size() == 1 && !classMode) {
       trackName = args[0] + "/" + simpath::resolve("data\\__ORVANDEL.dat");
       track = std::make_unique<TrackFile>("data\\__ORVANDEL.dat");
       namedThere = readable(track->fileName);
