@@ -152,27 +152,6 @@ std::vector<std::string> classStudents(const std::string& classFolder) {
   return names;
 }
 
-bool isFlightOf(const std::string& fileName, const std::string& student) {
-  // YYYY-MM-DDTHHMMSSZ-
-  static const char kStamp[] = "dddd-dd-ddTddddddZ-";
-  const size_t n = sizeof kStamp - 1;
-  if (fileName.size() <= n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    const bool ok = kStamp[i] == 'd' ? std::isdigit(static_cast<unsigned char>(fileName[i])) != 0 : fileName[i] == kStamp[i];
-    if (!ok) return false;
-  }
-  std::string rest = fileName.substr(n);
-  const size_t dot = rest.find('.');
-  if (dot == std::string::npos) return false;
-  rest.erase(dot);
-  if (rest.compare(0, student.size(), student) != 0) return false;
-  std::string suffix = rest.substr(student.size());
-  if (suffix.empty()) return true;
-  if (suffix.compare(0, 11, "-recovered-") == 0) suffix.erase(0, 10);
-  return suffix.size() > 1 && suffix[0] == '-' &&
-         std::all_of(suffix.begin() + 1, suffix.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
 void writeClassText(std::FILE* out, const ClassReport& c, size_t width) {
   std::fprintf(out, "CLASS DEBRIEF of %s: %zu student%s\n", c.folder.c_str(), c.students.size(),
                c.students.size() == 1 ? "" : "s");

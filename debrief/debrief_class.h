@@ -20,11 +20,6 @@ bool isStudentName(const std::string& name);
 // The students of a class folder (its sub-folders with a student's name), sorted.
 std::vector<std::string> classStudents(const std::string& classFolder);
 
-// Whether an archived flight's file name (without folder) is one of `student`'s:
-// "<UTC>-<NAME>.dat", or with the suffix of a name that was taken ("-2",
-// "-recovered-2"). The stamp is YYYY-MM-DDTHHMMSSZ.
-bool isFlightOf(const std::string& fileName, const std::string& student);
-
 struct ClassStudent {
   std::string name;
   std::string problem;  // why the flight could not be measured; empty when it was

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -17,7 +18,6 @@
 #include "bridge/nmea_sentence.h"
 #include "bridge/nmea_source.h"
 #include "common/simpath.h"
-#include "debrief/debrief_class.h"
 
 namespace {
 
@@ -224,6 +224,27 @@ double timeUncertainty(const std::vector<TrackSample>& track, double t) {
     if (i + 1 < track.size()) spacing = std::max(spacing, track[i + 1].t - track[i].t);
   }
   return spacing / 2;
+}
+
+bool isFlightOf(const std::string& fileName, const std::string& student) {
+  // YYYY-MM-DDTHHMMSSZ-
+  static const char kStamp[] = "dddd-dd-ddTddddddZ-";
+  const size_t n = sizeof kStamp - 1;
+  if (fileName.size() <= n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const bool ok = kStamp[i] == 'd' ? std::isdigit(static_cast<unsigned char>(fileName[i])) != 0 : fileName[i] == kStamp[i];
+    if (!ok) return false;
+  }
+  std::string rest = fileName.substr(n);
+  const size_t dot = rest.find('.');
+  if (dot == std::string::npos) return false;
+  rest.erase(dot);
+  if (rest.compare(0, student.size(), student) != 0) return false;
+  std::string suffix = rest.substr(student.size());
+  if (suffix.empty()) return true;
+  if (suffix.compare(0, 11, "-recovered-") == 0) suffix.erase(0, 10);
+  return suffix.size() > 1 && suffix[0] == '-' &&
+         std::all_of(suffix.begin() + 1, suffix.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes, const std::string& student) {

@@ -50,5 +50,11 @@ inline double pointSpacing(const std::vector<TrackSample>& track, double t) { re
 std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes,
                                const std::string& student = "");
 
+// Whether an archived flight's file name (without folder) is one of `student`'s:
+// "<UTC>-<NAME>.dat", or with the suffix of a name that was taken ("-2",
+// "-recovered-2"). The stamp is YYYY-MM-DDTHHMMSSZ. "...Z-HOLD-2.dat" is HOLD's
+// second flight or HOLD-2's: the track's bytes, compared after, decide.
+bool isFlightOf(const std::string& fileName, const std::string& student);
+
 // "2026-12-09T01:00:02.50Z" for seconds since 1970.
 std::string utcText(double utcSeconds);

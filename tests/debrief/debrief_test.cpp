@@ -13,6 +13,7 @@
 #include "flight_builder.h"
 #include "debrief_grade.h"
 #include "flight_record.h"
+#include "debrief_class.h"
 
 namespace {
 
@@ -544,3 +545,51 @@ TEST(GpxRecord, AnyTrackEvenCutShortKeepsItsTimedPoints) {
 }
 
 }  // namespace
+
+TEST(ClassDebrief, ArchivedFlightsOfAStudentByName) {
+  struct Row {
+    const char* file;
+    const char* student;
+    bool of;
+  } rows[] = {
+      {"2026-12-11T184058Z-HOLD.dat", "HOLD", true},
+      {"2026-12-11T184058Z-HOLD-2.dat", "HOLD", true},  // the name was taken
+      {"2026-12-11T184058Z-HOLD-recovered-3.dat", "HOLD", true},
+      {"2026-12-11T184058Z-HOLD-2.dat", "HOLD-2", true},
+      {"2026-12-11T184058Z-HOLDER.dat", "HOLD", false},
+      {"2026-12-11T184058Z-HOLD-x.dat", "HOLD", false},
+      {"2026-12-11T184058Z-XHOLD.dat", "HOLD", false},
+      {"2026-12-11T184058Z.dat", "HOLD", false},  // a single flight
+      {"20261211T184058Z-HOLD.dat", "HOLD", false},
+      {"2026-12-11T184058Z-HOLD-.dat", "HOLD", false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(isFlightOf(r.file, r.student), r.of) << r.file << " of " << r.student;
+}
+
+TEST(ClassDebrief, StudentsThatDoNotFitFollowInBands) {
+  ClassReport c;
+  c.folder = "sim/DATA/class";
+  for (const char* name : {"ANNA", "BERTRAND", "CHLOE"}) {
+    ClassStudent s;
+    s.name = name;
+    s.report.record = "track";
+    c.students.push_back(s);
+  }
+  c.students[2].problem = "no track file";
+  for (size_t width : {200, 30, 1}) {
+    char* buf = nullptr;
+    size_t size = 0;
+    std::FILE* out = ::open_memstream(&buf, &size);
+    ASSERT_NE(out, nullptr);
+    writeClassText(out, c, width);
+    std::fclose(out);
+    const std::string text(buf, size);
+    std::free(buf);
+    size_t bands = 0;
+    for (size_t at = text.find("\nrecord "); at != std::string::npos; at = text.find("\nrecord ", at + 1)) ++bands;
+    // "record" is the widest label (6), each column two blanks and its widest cell.
+    EXPECT_EQ(bands, width == 200 ? 1u : width == 30 ? 2u : 3u) << text;
+    EXPECT_NE(text.find(width == 200 ? "record  track  track     UNREADABLE\n" : "record  track"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nnot measured:\n  CHLOE: no track file\n"), std::string::npos) << text;
+  }
+}
