@@ -60,7 +60,7 @@ stale() {
 # ---- packages and build ----
 bash tools/setup.sh
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(viewer gshhg2dat navconv demoflight txfgen orvandel-host OrvandelDLL debrief)
+targets=(viewer gshhg2dat navconv demoflight txfgen orvandel-host OrvandelDLL debrief_cli)
 # exercheck checks the exercises against the navaid table, where the tree has it.
 known_targets=$(cmake --build "$BUILD" --target help 2>/dev/null || true)
 if grep -qw exercheck <<<"$known_targets"; then targets+=(exercheck); fi

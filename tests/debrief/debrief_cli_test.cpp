@@ -373,3 +373,127 @@ TEST_F(DebriefCli, StandardVerdictsInEveryOutput) {
   EXPECT_EQ(run("--standard acs --min-duration -1 " + dir.string(), dir).status, 2);
   EXPECT_EQ(run("--min-duration 3 " + dir.string(), dir).status, 2);
 }
+
+// A classroom of three: ALICE 1 NM right of the LINE's course; BOB 0.5 NM left on
+// his track file, whose archived flight has a full-rate record 0.3 NM left;
+// CAROL's track is no track. A flight of another student with ALICE's bytes must
+// not be taken for hers.
+TEST_F(DebriefCli, ClassTableOfStudentsByExercises) {
+  makeFolder(kLine + exerciseXml(1, navaidXml("ABC", "VOR", "ALPHA") +
+                                        "<NAV><QDM>0</QDM><QDR>20</QDR></NAV><FORM><TYPE>ADME</TYPE>"
+                                        "<USER_DST>30</USER_DST></FORM>"));
+  const auto cls = dir / "Data" / "class";
+  const auto flights = dir / "Data" / "flights";
+  for (const char* name : {"ALICE", "BOB", "CAROL", ".sim"}) std::filesystem::create_directories(cls / name);
+  std::filesystem::create_directories(flights);
+  std::filesystem::copy_file(dir / "Data" / "__ORVANDEL.dat", cls / "ALICE" / "__ORVANDEL.dat");
+  std::ofstream(cls / "BOB" / "__ORVANDEL.dat") << trackText(parallelFlight({43.5, 5.25}, 90, -0.5, -8.1, 8.15, 0.25, 180));
+  std::ofstream(cls / "CAROL" / "__ORVANDEL.dat") << "1 0 0\nnot a data line\n";
+  std::filesystem::copy_file(cls / "BOB" / "__ORVANDEL.dat", flights / "2026-12-09T010000Z-BOB.dat");
+  std::ofstream(flights / "2026-12-09T010000Z-BOB.fixes.gpx")
+      << gpxOf(parallelFlight({43.5, 5.25}, 90, -0.3, -8.1, 8.15, 0.05, 180), false);
+  std::filesystem::copy_file(cls / "ALICE" / "__ORVANDEL.dat", flights / "2026-12-09T020000Z-ALICE2.dat");
+  std::ofstream(flights / "2026-12-09T020000Z-ALICE2.fixes.gpx")
+      << gpxOf(parallelFlight({43.5, 5.25}, 90, 0.8, -8.1, 8.15, 0.05, 180), false);
+
+  const ToolRun text = run("--class --svg plots " + dir.string(), dir);
+  EXPECT_EQ(text.status, 1) << "CAROL's track cannot be read";
+  EXPECT_NE(text.err.find("CAROL: " + dir.string() + "/Data/class/CAROL/__ORVANDEL.dat is not a track"),
+            std::string::npos) << text.err;
+  auto line = [&](const std::string& start) {
+    const size_t at = text.out.find("\n" + start);
+    return at == std::string::npos ? std::string() : text.out.substr(at + 1, text.out.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_EQ(text.out.rfind("CLASS DEBRIEF of " + dir.string() + "/Data/class: 3 students\n", 0), 0u) << text.out;
+  // Columns as wide as their widest cell, two blanks apart, after the widest label.
+  EXPECT_NE(text.out.find("\n\n                       ALICE   BOB        CAROL\n"), std::string::npos) << text.out;
+  EXPECT_NE(line("record ").find("track   full-rate  UNREADABLE"), std::string::npos) << text.out;
+  EXPECT_NE(line("#0 LINE  VOR ABC \"ALPHA\"  QDM 088").size(), 0u) << text.out;
+  EXPECT_NE(line("  cross-track max NM ").find("1.00 R  0.30 L     -"), std::string::npos) << text.out;
+  EXPECT_NE(line("  cross-track rms NM ").find("1.00    0.30       -"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\n#1 ADME  VOR ABC \"ALPHA\"  30.0 NM arc from 000 to 020, 3 entries\n"
+                          "  flown                no      no         -\n"
+                          "  closest approach NM  28.98   27.69      -\n"), std::string::npos)
+      << "the arc, 29 NM away, not flown: " << text.out;
+  EXPECT_NE(text.out.find("\nnot measured:\n  CAROL: "), std::string::npos) << text.out;
+  for (const char* name : {"ALICE", "BOB"})
+    EXPECT_NE(readFile(dir / "plots" / (std::string(name) + ".svg")).find("DEBRIEF of "), std::string::npos) << name;
+  EXPECT_FALSE(std::filesystem::exists(dir / "plots" / "CAROL.svg"));
+
+  const ToolRun json = run("--class --json " + dir.string(), dir);
+  EXPECT_NE(json.out.find("{\"name\": \"BOB\", \"track\": \"" + dir.string() +
+                          "/Data/flights/2026-12-09T010000Z-BOB.fixes.gpx\", \"record\": \"full-rate\""),
+            std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"flown\": true, \"closest_nm\": 1.000, \"cross_track_max_nm\": 1.000, "
+                          "\"cross_track_rms_nm\": 1.000"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"cross_track_max_nm\": -0.300"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"name\": \"CAROL\", \"error\": "), std::string::npos) << json.out;
+  std::string parsed;
+  if (shell("python3 -c 1", &parsed)) {
+    EXPECT_TRUE(shell("echo '" + json.out + "' | python3 -c 'import json,sys; d=json.load(sys.stdin); "
+                      "assert [s[\"name\"] for s in d[\"students\"]] == [\"ALICE\", \"BOB\", \"CAROL\"]'", &parsed))
+        << parsed;
+  }
+
+  std::filesystem::remove_all(cls / "CAROL");
+  const ToolRun csv = run("--class --csv --sparse --standard acs " + dir.string(), dir);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out.rfind("student,index,form,navaid,metric,value\nALICE,,,,record,track\n", 0), 0u) << csv.out;
+  EXPECT_NE(csv.out.find("\nBOB,0,LINE,ABC,cross_track_max_nm,-0.500\n"), std::string::npos) << "--sparse: " << csv.out;
+  EXPECT_NE(csv.out.find("\nALICE,0,LINE,ABC,verdict,"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("\nBOB,1,ADME,ABC,verdict,outside\n"), std::string::npos) << "not flown: " << csv.out;
+  EXPECT_EQ(run("--class " + dir.string() + " Data/__ORVANDEL.dat", dir).status, 2);
+}
+
+// A real class: FlightGear's multiplayer capture (student C172SF) with a student
+// flying the SFO hold from its NMEA log, recorded by orvandel-host --class and
+// debriefed with --class against the hold written on the course flown. HOLD is
+// measured through its full-rate record, as the single flight is: two laps of
+// about 45.7 s and 38.4 s inbound.
+TEST_F(DebriefCli, SfoClassRecordedByTheBridge) {
+  const std::string data = SHARED_DATA_DIR;
+  const std::string capture = data + "/flightgear/ksfo-mp-c172.pcap";
+  const std::string hold = data + "/flightgear/ksfo-hold-left-c172-1hz.nmea";
+  NavData nav;
+  std::string error;
+  if (!std::filesystem::exists(capture) || !std::filesystem::exists(hold) ||
+      !readOurAirportsNavaids(data + "/ourairports/navaids.csv", &nav, &error))
+    GTEST_SKIP() << "no SFO captures or OurAirports navaids in " << data << " " << error;
+  finishNavData(&nav);
+  std::filesystem::create_directories(dir / "SYSTEM");
+  std::filesystem::create_directories(dir / "DATA");
+  ASSERT_TRUE(writeNavArchives((dir / "SYSTEM").string(), nav, &error)) << error;
+  writeXml(setXml("SFO", exerciseXml(0, navaidXml("SFO", "VOR", "San Francisco") +
+                                            "<NAV><QDM>275.3</QDM><QDR>95.3</QDR></NAV><FORM><TYPE>HIPP</TYPE>"
+                                            "<TURN>LEFT</TURN><TRI>1</TRI><IAS_MAX>140</IAS_MAX></FORM>")),
+           "DATA/IFR_EXERCISES.xml");
+  std::string out;
+  ASSERT_TRUE(shell(std::string(ORVANDEL_HOST_PATH) + " --plugin " + ORVANDEL_PLUGIN_PATH + " --dir " + dir.string() +
+                        " --quiet --class --mp pcap:" + capture + " --student HOLD=file:" + hold,
+                    &out))
+      << out;
+
+  const ToolRun json = run("--class --json --standard acs --svg plots " + dir.string(), dir);
+  ASSERT_EQ(json.status, 0) << json.err << json.out;
+  const size_t holdAt = json.out.find("{\"name\": \"HOLD\"");
+  ASSERT_NE(holdAt, std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("-HOLD.fixes.gpx\", \"record\": \"full-rate\"", holdAt), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"entry_flown\": \"direct\", \"entry_recommended\": \"direct\", \"laps\": 2", holdAt),
+            std::string::npos) << json.out;
+  const size_t legs = json.out.find("\"inbound_legs_s\": [", holdAt);
+  ASSERT_NE(legs, std::string::npos) << json.out;
+  double leg1 = NAN, leg2 = NAN;
+  EXPECT_EQ(std::sscanf(json.out.c_str() + legs, "\"inbound_legs_s\": [%lf, %lf]", &leg1, &leg2), 2) << json.out;
+  EXPECT_NEAR(leg1, 45.7, 2);
+  EXPECT_NEAR(leg2, 38.4, 2);
+  EXPECT_NE(json.out.find("{\"name\": \"C172SF\", \"track\": ", 0), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"verdict\": ", holdAt), std::string::npos);
+  for (const char* name : {"C172SF", "HOLD"})
+    EXPECT_NE(readFile(dir / "plots" / (std::string(name) + ".svg")).find("</svg>"), std::string::npos) << name;
+  if (shell("python3 -c 1", &out)) {
+    EXPECT_TRUE(shell("echo '" + json.out + "' | python3 -m json.tool", &out)) << out;
+  }
+  const ToolRun text = run("--class " + dir.string(), dir);
+  EXPECT_NE(text.out.find("  laps "), std::string::npos) << text.out;
+  EXPECT_EQ(text.err, "") << "a classroom without a single track file";
+}

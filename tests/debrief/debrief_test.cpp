@@ -13,6 +13,7 @@
 #include "flight_builder.h"
 #include "debrief_grade.h"
 #include "flight_record.h"
+#include "debrief_class.h"
 
 namespace {
 
@@ -98,21 +99,31 @@ TEST_F(DebriefTest, CircleAroundTheNavaidAgainstATenMileArc) {
   // The track circles the navaid clockwise at radiusNm, one point every 2 degrees
   // of bearing (at even bearings) and 2 s: a degree a second, so the sector takes
   // 90 s. Its chords dip inside the circle by at most 11.5 (1 - cos 1 deg) = 0.0018 NM.
+  // A USER_DST of -10 is drawn 10 NM out on the reciprocal bearings, 183 to 273
+  // true, which the circle flies 180 s later.
   struct Row {
-    double radiusNm, outsideS;
-  } rows[] = {{10, 0}, {11.5, 90}, {10.6, 0}, {8.8, 90}};
+    double userDst, radiusNm, outsideS;
+  } rows[] = {{10, 10, 0}, {10, 11.5, 90}, {10, 10.6, 0}, {10, 8.8, 90}, {-10, 10, 0}, {-10, 11.5, 90}};
   for (const Row& r : rows) {
     std::vector<Fix> circle;
     for (int k = 0; k <= 180; ++k) circle.push_back({geoDestination(kNavaid, r.radiusNm, 2.0 * k), 2.0 * k});
     const auto samples = track(circle);
-    const auto list = debrief(exerciseXml(0, kVorAbc + nav(0, 90) + form("<TYPE>ADME</TYPE><USER_DST>10</USER_DST>")), 3, samples);
+    const double later = r.userDst < 0 ? 180 : 0;
+    const auto list = debrief(exerciseXml(0, kVorAbc + nav(0, 90) + form("<TYPE>ADME</TYPE><USER_DST>" + num(r.userDst) +
+                                                                            "</USER_DST>")), 3, samples);
     ASSERT_EQ(list.size(), 1u);  // the ten entries make one exercise
     const ExerciseDebrief& d = list[0];
     ASSERT_TRUE(d.resolved && d.flown) << r.radiusNm;
     EXPECT_EQ(d.form, FormAdme);
     EXPECT_EQ(d.entries, 10);
-    EXPECT_EQ(d.dmeError.count, 45u);  // bearings 4, 6, ... 92
-    for (const ArcSample& s : d.arcPoints) EXPECT_NEAR(s.errorNm, r.radiusNm - 10, 5e-4) << s.t;
+    EXPECT_NE(exerciseHeading(d).find(r.userDst < 0 ? "10.0 NM arc from 180 to 270" : "10.0 NM arc from 000 to 090"),
+              std::string::npos) << exerciseHeading(d);
+    EXPECT_EQ(d.dmeError.count, 45u);  // bearings 4, 6, ... 92 (184 ... 272)
+    for (const ArcSample& s : d.arcPoints) {
+      EXPECT_NEAR(s.errorNm, r.radiusNm - 10, 5e-4) << s.t;
+      EXPECT_GT(s.t, 3 + later) << r.userDst;
+      EXPECT_LT(s.t, 93 + later) << r.userDst;
+    }
     EXPECT_NEAR(d.dmeError.maxAbs, std::fabs(r.radiusNm - 10), 5e-4);
     EXPECT_NEAR(d.dmeError.rms, std::fabs(r.radiusNm - 10), 5e-4);
     EXPECT_NEAR(d.outsideS, r.outsideS, 0.05) << r.radiusNm;
@@ -121,7 +132,7 @@ TEST_F(DebriefTest, CircleAroundTheNavaidAgainstATenMileArc) {
     ASSERT_EQ(d.waypoints.size(), 10u);
     for (size_t k = 0; k < d.waypoints.size(); ++k) {
       EXPECT_NEAR(d.waypoints[k].closest.nm, std::fabs(r.radiusNm - 10), 0.002) << k;
-      EXPECT_NEAR(d.waypoints[k].closest.t, 3 + 10.0 * k, 0.05) << k;
+      EXPECT_NEAR(d.waypoints[k].closest.t, 3 + 10.0 * k + later, 0.05) << k;
     }
   }
 }
@@ -534,3 +545,51 @@ TEST(GpxRecord, AnyTrackEvenCutShortKeepsItsTimedPoints) {
 }
 
 }  // namespace
+
+TEST(ClassDebrief, ArchivedFlightsOfAStudentByName) {
+  struct Row {
+    const char* file;
+    const char* student;
+    bool of;
+  } rows[] = {
+      {"2026-12-11T184058Z-HOLD.dat", "HOLD", true},
+      {"2026-12-11T184058Z-HOLD-2.dat", "HOLD", true},  // the name was taken
+      {"2026-12-11T184058Z-HOLD-recovered-3.dat", "HOLD", true},
+      {"2026-12-11T184058Z-HOLD-2.dat", "HOLD-2", true},
+      {"2026-12-11T184058Z-HOLDER.dat", "HOLD", false},
+      {"2026-12-11T184058Z-HOLD-x.dat", "HOLD", false},
+      {"2026-12-11T184058Z-XHOLD.dat", "HOLD", false},
+      {"2026-12-11T184058Z.dat", "HOLD", false},  // a single flight
+      {"20261211T184058Z-HOLD.dat", "HOLD", false},
+      {"2026-12-11T184058Z-HOLD-.dat", "HOLD", false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(isFlightOf(r.file, r.student), r.of) << r.file << " of " << r.student;
+}
+
+TEST(ClassDebrief, StudentsThatDoNotFitFollowInBands) {
+  ClassReport c;
+  c.folder = "sim/DATA/class";
+  for (const char* name : {"ANNA", "BERTRAND", "CHLOE"}) {
+    ClassStudent s;
+    s.name = name;
+    s.report.record = "track";
+    c.students.push_back(s);
+  }
+  c.students[2].problem = "no track file";
+  for (size_t width : {200, 30, 1}) {
+    char* buf = nullptr;
+    size_t size = 0;
+    std::FILE* out = ::open_memstream(&buf, &size);
+    ASSERT_NE(out, nullptr);
+    writeClassText(out, c, width);
+    std::fclose(out);
+    const std::string text(buf, size);
+    std::free(buf);
+    size_t bands = 0;
+    for (size_t at = text.find("\nrecord "); at != std::string::npos; at = text.find("\nrecord ", at + 1)) ++bands;
+    // "record" is the widest label (6), each column two blanks and its widest cell.
+    EXPECT_EQ(bands, width == 200 ? 1u : width == 30 ? 2u : 3u) << text;
+    EXPECT_NE(text.find(width == 200 ? "record  track  track     UNREADABLE\n" : "record  track"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nnot measured:\n  CHLOE: no track file\n"), std::string::npos) << text;
+  }
+}

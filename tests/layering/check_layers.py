@@ -7,9 +7,11 @@ folder includes only its own headers and those of the folders below it,
     bridge -> exercises, geodata, xmlconfig, common, and the plug-in's host interface
     checker -> exercises, geodata, xmlconfig, common
     tools/exercheck -> checker, exercises, geodata, xmlconfig, common
+    debrief -> checker, bridge, exercises, geodata, xmlconfig, common
+    tools/debrief -> debrief, checker, exercises, geodata, xmlconfig, common
 
 and the GL-free cores (common, xmlconfig, geodata, the exercise core, the bridge,
-the checker) include no OpenGL, GLUT or PLIB header. A quoted include is resolved
+the checker, the debrief) include no OpenGL, GLUT or PLIB header. A quoted include is resolved
 the way the compiler would: next to the file, then in the folders the file's
 library may see; "folder/name.h" must be a header of that folder. In the folders
 that name the folder of every include (QUALIFIED), a bare "name.h" is a breach
@@ -29,12 +31,16 @@ ALLOWED = {
     "bridge": ["bridge", "exercises", "geodata", "xmlconfig", "common", "plugin"],
     "checker": ["checker", "exercises", "geodata", "xmlconfig", "common"],
     "tools/exercheck": ["checker", "exercises", "geodata", "xmlconfig", "common"],
+    # The debrief reads NMEA logs with the bridge's parser and names missing
+    # navaids with the checker's finder.
+    "debrief": ["debrief", "checker", "bridge", "exercises", "geodata", "xmlconfig", "common"],
+    "tools/debrief": ["debrief", "checker", "exercises", "geodata", "xmlconfig", "common"],
 }
 # Folders whose includes name the header's folder ("geodata/nav_database.h").
-QUALIFIED = {"checker", "tools/exercheck"}
+QUALIFIED = {"checker", "tools/exercheck", "debrief", "tools/debrief"}
 # Files of a GL-free folder that are its GL layer (built into a library of their own).
 GL_LAYER = {"exercises/exercise_draw.h", "exercises/exercise_draw.cpp"}
-GL_FREE = ["common", "xmlconfig", "geodata", "exercises", "bridge", "checker", "tools/exercheck"]
+GL_FREE = ["common", "xmlconfig", "geodata", "exercises", "bridge", "checker", "tools/exercheck", "debrief", "tools/debrief"]
 GL_HEADER = re.compile(r"#\s*include\s*<(GL/|plib/)")
 QUOTED = re.compile(r'#\s*include\s*"([^"]+)"')
 

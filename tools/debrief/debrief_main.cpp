@@ -17,21 +17,24 @@
 #include <string>
 #include <vector>
 
-#include "debrief.h"
-#include "debrief_grade.h"
-#include "debrief_output.h"
-#include "flight_record.h"
-#include "nav_database.h"
-#include "navaid_finder.h"
-#include "track_file.h"
-#include "ifr_exercise_set.h"
-#include "simpath.h"
+#include "debrief/debrief.h"
+#include "debrief/debrief_class.h"
+#include "debrief/debrief_grade.h"
+#include "debrief/debrief_output.h"
+#include "debrief/debrief_run.h"
+#include "debrief/flight_record.h"
+#include "geodata/nav_database.h"
+#include "geodata/track_file.h"
+#include "exercises/ifr_exercise_set.h"
+#include "common/simpath.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: debrief [--json | --csv] [--svg OUT.svg] [--sparse] [--standard acs|easa [--min-duration S]]\n"
-    "               SIMFOLDER [TRACK.dat | FLIGHT.gpx | FLIGHT.nmea]\n";
+    "               SIMFOLDER [TRACK.dat | FLIGHT.gpx | FLIGHT.nmea]\n"
+    "       debrief --class [--json | --csv] [--svg FOLDER] [--sparse] [--standard acs|easa [--min-duration S]]\n"
+    "               SIMFOLDER\n";
 
 const char kHelp[] =
     "\n"
@@ -105,6 +108,22 @@ const char kHelp[] =
     "                 with --standard a third of its altitude, and the exceedances shaded red.\n"
     "Messages of the loaders (a navaid not found, a bad track file) go to standard error.\n"
     "\n"
+    "A classroom (--class): every student that orvandel-host --class recorded in\n"
+    "SIMFOLDER's DATA/class/<NAME>/__ORVANDEL.dat is measured as the single track is (the\n"
+    "student's newest archived flight DATA/flights/<UTC>-<NAME>.dat with the same bytes\n"
+    "gives its full-rate record; --sparse, --standard and --min-duration apply to every\n"
+    "student), and one table is written, students by exercises, with each exercise's key\n"
+    "figures: closest approach; cross-track and needle max and rms (LINE, HIPP); the entry\n"
+    "flown and recommended, laps and inbound legs (HIPP; \"~\" marks a leg the sparse track\n"
+    "times no better than 10 s); DME error max and rms and the time outside +-1 NM (ADME);\n"
+    "with --standard the verdict and the number of exceedances. Columns of students that do\n"
+    "not fit 100 characters follow in another band. --json: {\"class\": FOLDER, \"exercises\":\n"
+    "[...], \"students\": [{\"name\": NAME, \"track\": FILE, \"record\": ..., \"points\": N,\n"
+    "\"exercises\": [{\"index\": N, \"form\": F, \"flown\": ..., \"closest_nm\": X, ...}]}]};\n"
+    "--csv: student,index,form,navaid,metric,value. --svg FOLDER writes each student's plots\n"
+    "as FOLDER/<NAME>.svg. A student whose track cannot be read is named in the table (and\n"
+    "on standard error) and the others are measured; the exit status is then 1.\n"
+    "\n"
     "Definitions:\n"
     "- The earth is a sphere on which one nautical mile is one minute of great-circle arc.\n"
     "  Positions come from the track file's arc-seconds, times from its running elapsed\n"
@@ -123,7 +142,9 @@ const char kHelp[] =
     "  time at it.\n"
     "- Arcs (the entries of one ADME together): while the bearing from the navaid lies\n"
     "  within the arc's sector, DME error = distance from the navaid \u2212 USER_DST; its\n"
-    "  maximum absolute value, its RMS, and the time spent outside \u00b11 NM.\n"
+    "  maximum absolute value, its RMS, and the time spent outside \u00b11 NM. A negative\n"
+    "  USER_DST is measured as the chart draws it: the arc |USER_DST| out on the\n"
+    "  reciprocal bearings.\n"
     "- Holds (HIPP): laps flown (crossings of the fix heading inbound within 30 degrees of\n"
     "  the inbound course); for each lap the inbound leg time, from rolling out inbound to\n"
     "  the fix, against TRI; the inbound leg's cross-track maximum and RMS; the farthest\n"
@@ -173,8 +194,9 @@ const char kHelp[] =
     "  the wind set the aircraft.\n"
     "\n"
     "Exit status: 0 when every exercise resolved and was measured; 1 when the track cannot\n"
-    "be read, there is no exercise or an exercise did not resolve (the others are still\n"
-    "measured); 2 on a usage error or an output file that cannot be written.\n";
+    "be read (with --class: a student's, or there is no student), there is no exercise or\n"
+    "an exercise did not resolve (the others are still measured); 2 on a usage error or an\n"
+    "output file that cannot be written.\n";
 
 // While alive, what the loaders print on standard output goes to standard error.
 class StdoutToStderr {
@@ -208,65 +230,112 @@ class StdoutToStderr {
   int saved_ = -1;
 };
 
-bool readWholeFile(const std::string& path, std::string* bytes) {
-  bytes->clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-// Why each exercise that did not resolve did not: its navaid named, with the
-// nearest candidates of the table, as the checker proposes them.
-void nameUnresolved(const IfrExerciseSet& set, const std::vector<NavaidRecord>& vors,
-                    const std::vector<NavaidRecord>& ndbs, std::vector<ExerciseDebrief>* list) {
-  std::vector<NavaidRef> all;
-  bool missingBefore = false;
-  for (ExerciseDebrief& d : *list) {
-    if (d.resolved || d.form == FormUnknown) continue;
-    const IfrExercise& e = set.entry(d.index);
-    const std::string what = std::string(formCode(d.form)) + " on " + e.navaidType + " " + e.navaidId + " \"" +
-                             e.navaidName + "\"";
-    const NavaidClass type = navaidClass(e);
-    if (type == NavaidClass::Rejected) {
-      d.unresolvedReason = what + ": the navaid type must be VOR, NDB or USR";
-      missingBefore = true;
-      continue;
-    }
-    const std::vector<NavaidRecord>& table = type == NavaidClass::Vor ? vors : ndbs;
-    const bool there = type == NavaidClass::User ||
-                       std::any_of(table.begin(), table.end(), [&](const NavaidRecord& n) {
-                         return std::strncmp(n.ident, e.navaidId, sizeof n.ident) == 0 &&
-                                std::strncmp(n.name, e.navaidName, sizeof n.name) == 0;
-                       });
-    if (there) {
-      // The loader stops at the first navaid it cannot find, as in the viewer.
-      d.unresolvedReason = what + (missingBefore ? ": not resolved, as an earlier exercise's navaid was not found"
-                                                 : ": no geometry");
-      continue;
-    }
-    missingBefore = true;
-    d.unresolvedReason = what + ": identifier " + e.navaidId + " with name \"" + e.navaidName + "\" is not in the " +
-                         e.navaidType + " table of SYSTEM\\NAVAID.POD";
-    if (all.empty()) all = usableNavaids(vors, ndbs);
-    for (const NavaidRef& n : suggestNavaids(all, e.navaidType, e.navaidId, e.navaidName, 3)) d.candidates.push_back(describeNavaid(n));
-  }
-}
-
 bool readable(const char* path) {
   std::FILE* f = simpath::open(path, "r");
   if (f) std::fclose(f);
   return f != nullptr;
 }
 
+enum Format { Text, Json, Csv };
+
+// Writes `write`'s output to `path`; false when it cannot be written.
+template <class Write>
+bool writeFile(const std::string& path, Write write) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  bool ok = f != nullptr;
+  if (f) {
+    write(f);
+    ok = !std::ferror(f);
+    ok = std::fclose(f) == 0 && ok;
+  }
+  return ok;
+}
+
+// The classroom in the current folder (the simulator's root, named `folder` on the
+// command line): every student's track file in DATA/class/<NAME>/ measured as the
+// single one is. A student whose track cannot be read is reported and left out;
+// the others are measured. `svgFolder`: one SVG per student there, <NAME>.svg.
+int debriefClass(const std::string& folder, const IfrExerciseSet& set, const NavDatabase& database, Standard standard,
+                 double minDuration, bool sparseOnly, Format format, const std::string& svgFolder) {
+  const std::string classFolder = simpath::resolve("DATA/class");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(classFolder, ec)) {
+    std::fprintf(stderr, "debrief: no classroom in %s/%s (orvandel-host --class records one there)\n", folder.c_str(),
+                 classFolder.c_str());
+    return 1;
+  }
+  ClassReport c;
+  c.folder = folder + "/" + classFolder;
+  c.title = set.name();
+  c.standard = standard;
+  c.minDurationS = minDuration;
+  // The columns: each exercise as it resolved, measured on no track.
+  DebriefReport none;
+  bool ok = measureFlight(&none, FlightRecord{}, set, database.vors, database.ndbs, standard, minDuration);
+  c.exercises = std::move(none.exercises);
+  for (const std::string& name : classStudents(classFolder)) {
+    ClassStudent s;
+    s.name = name;
+    const std::string path = simpath::resolve(classFolder + "/" + name + "/__ORVANDEL.dat");
+    const std::string shown = folder + "/" + path;
+    std::unique_ptr<TrackFile> track;
+    {
+      StdoutToStderr messages;
+      track = std::make_unique<TrackFile>(path.c_str());
+    }
+    std::string bytes;
+    if (!readWholeFile(path, &bytes)) {
+      s.problem = "no track file " + shown;
+    } else if (!track->loaded) {
+      s.problem = shown + " is not a track the chart can draw (its last line is not a data line)";
+    } else {
+      RecordChoice choice = chooseTrackRecord(*track, bytes, shown, folder, sparseOnly, name);
+      for (const std::string& m : choice.messages) std::fprintf(stderr, "debrief: %s: %s\n", name.c_str(), m.c_str());
+      s.report.title = c.title;
+      s.report.trackName = choice.trackName;
+      s.report.source = choice.source;
+      s.report.record = choice.kind;
+      s.report.sparse = choice.sparse;
+      ok = measureFlight(&s.report, std::move(choice.record), set, database.vors, database.ndbs, standard, minDuration) &&
+           ok;
+    }
+    if (!s.problem.empty()) {
+      std::fprintf(stderr, "debrief: %s: %s; the other students are measured\n", name.c_str(), s.problem.c_str());
+      ok = false;
+    }
+    c.students.push_back(std::move(s));
+  }
+  if (c.students.empty()) {
+    std::fprintf(stderr, "debrief: no student in %s (a folder per student, named with letters, digits, - and _)\n",
+                 c.folder.c_str());
+    ok = false;
+  }
+  if (set.count() == 0) std::fprintf(stderr, "debrief: no exercise in %s/DATA/IFR_EXERCISES.xml\n", folder.c_str());
+
+  if (format == Json) writeClassJson(stdout, c);
+  else if (format == Csv) writeClassCsv(stdout, c);
+  else writeClassText(stdout, c);
+  std::fflush(stdout);
+
+  if (!svgFolder.empty()) {
+    std::filesystem::create_directories(svgFolder, ec);
+    for (const ClassStudent& s : c.students) {
+      if (!s.problem.empty()) continue;
+      const std::string path = svgFolder + "/" + s.name + ".svg";
+      if (!writeFile(path, [&](std::FILE* f) { writeSvg(f, s.report); })) {
+        std::fprintf(stderr, "debrief: cannot write %s\n", path.c_str());
+        return 2;
+      }
+    }
+  }
+  return ok && set.count() > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum { Text, Json, Csv } format = Text;
+  Format format = Text;
+  bool classMode = false;
   bool sparseOnly = false;
   Standard standard = Standard::None;
   double minDuration = kMinExceedanceS;
@@ -288,6 +357,8 @@ int main(int argc, char** argv) {
       format = wanted;
     } else if (a == "--sparse") {
       sparseOnly = true;
+    } else if (a == "--class") {
+      classMode = true;
     } else if (a == "--standard") {
       if (i + 1 >= argc || !parseStandard(argv[i + 1], &standard)) {
         std::fprintf(stderr, "debrief: --standard is acs or easa\n%s", kUsage);
@@ -320,7 +391,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "debrief: --min-duration goes with --standard\n%s", kUsage);
     return 2;
   }
-  if (args.empty() || args.size() > 2) {
+  if (args.empty() || args.size() > 2 || (classMode && args.size() != 1)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -361,12 +432,14 @@ int main(int argc, char** argv) {
     database = std::make_unique<NavDatabase>();
     set = std::make_unique<IfrExerciseSet>("DATA\\IFR_EXERCISES.xml");
     allResolved = set->resolve(database->vors, database->ndbs);
-    if (args.size() == 1) {
+    if (args.size() == 1 && !classMode) {
       trackName = args[0] + "/" + simpath::resolve("data\\__ORVANDEL.dat");
       track = std::make_unique<TrackFile>("data\\__ORVANDEL.dat");
       namedThere = readable(track->fileName);
     }
   }
+
+  if (classMode) return debriefClass(args[0], *set, *database, standard, minDuration, sparseOnly, format, svgPath);
 
   DebriefReport report;
   report.title = set->name();
@@ -381,27 +454,16 @@ int main(int argc, char** argv) {
       }
       return 1;
     }
-    record.samples = trackSamples(track->points, &record.skipped);
-    // The densest record of this flight: the bridge's full-rate record beside its archived copy.
-    if (!sparseOnly) {
-      // A track named on the command line was read before entering the folder.
-      std::string bytes = named;
-      if (args.size() == 1) readWholeFile(simpath::resolve(track->fileName), &bytes);
-      const std::string full = findFullRateRecord("", bytes);
-      FlightRecord dense;
-      std::string error;
-      if (!full.empty() && readWholeFile(full, &bytes) && readGpxRecord(bytes, &dense, &error)) {
-        if (!dense.note.empty()) std::fprintf(stderr, "debrief: %s %s\n", full.c_str(), dense.note.c_str());
-        report.source = ", the full-rate record (every fix) of " + trackName;
-        trackName = args[0] + "/" + full;
-        report.record = "full-rate";
-        report.sparse = false;
-        record = std::move(dense);
-      } else if (!full.empty()) {
-        std::fprintf(stderr, "debrief: the full-rate record %s cannot be read (%s); the track file is measured\n",
-                     full.c_str(), error.c_str());
-      }
-    }
+    // A track named on the command line was read before entering the folder.
+    std::string bytes = named;
+    if (args.size() == 1 && !sparseOnly) readWholeFile(simpath::resolve(track->fileName), &bytes);
+    RecordChoice choice = chooseTrackRecord(*track, bytes, trackName, args[0], sparseOnly);
+    for (const std::string& m : choice.messages) std::fprintf(stderr, "debrief: %s\n", m.c_str());
+    trackName = choice.trackName;
+    report.source = choice.source;
+    report.record = choice.kind;
+    report.sparse = choice.sparse;
+    record = std::move(choice.record);
   } else {
     std::string error;
     const bool ok = kind == RecordKind::Gpx ? readGpxRecord(named, &record, &error) : readNmeaRecord(named, &record, &error);
@@ -415,20 +477,8 @@ int main(int argc, char** argv) {
     report.sparse = false;
   }
   report.trackName = trackName;
-  report.hasUtc = record.hasUtc;
-  report.track = std::move(record.samples);
-  report.skipped = record.skipped;
-  report.points = report.track.size();
-  if (!report.track.empty()) {
-    report.startS = report.track.front().t;
-    report.endS = report.track.back().t;
-  }
-  report.exercises = debriefExercises(*set, report.track);
-  nameUnresolved(*set, database->vors, database->ndbs, &report.exercises);
-  report.standard = standard;
-  report.minDurationS = minDuration;
-  gradeExercises(&report.exercises, report.track, standard, minDuration);
-  for (const ExerciseDebrief& d : report.exercises) allResolved = allResolved && d.resolved;
+  allResolved = measureFlight(&report, std::move(record), *set, database->vors, database->ndbs, standard, minDuration) &&
+                allResolved;
   if (set->count() == 0) std::fprintf(stderr, "debrief: no exercise in %s/DATA/IFR_EXERCISES.xml\n", args[0].c_str());
 
   if (format == Json) {

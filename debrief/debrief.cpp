@@ -1,11 +1,11 @@
-#include "debrief.h"
+#include "debrief/debrief.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "flight_record.h"
-#include "geo_units.h"
+#include "debrief/flight_record.h"
+#include "geodata/geo_units.h"
 
 namespace {
 
@@ -610,15 +610,19 @@ std::vector<ExerciseDebrief> debriefExercises(const IfrExerciseSet& set, const s
       case FormRely:
       case FormCoor:
       case FormAdme:
+        // The viewer goes a negative distance backwards: the arc lies that far out
+        // on the reciprocal bearings, in the same clockwise order.
+        d.reciprocal = e.form == FormAdme && e.userDistance < 0;
         if (e.form == FormAdme) {
           const IfrExercise& last = set.entry(d.index + d.entries - 1);
-          d.arc = {ref, e.userDistance, wrap360(e.userHeading + e.variation), wrap360(last.userHeading - e.userHeading)};
+          d.arc = {ref, std::fabs(e.userDistance), wrap360(e.userHeading + e.variation + (d.reciprocal ? 180 : 0)),
+                   wrap360(last.userHeading - e.userHeading)};
         }
         for (int32_t k = 0; k < d.entries; ++k) {
           const IfrExercise& w = set.entry(d.index + k);
           const GeoPos pos = chartToDegrees(w.qdmLineTo);
           const Approach a = closestApproach(track, pos);
-          d.waypoints.push_back({d.index + k, w.userHeading, pos, a});
+          d.waypoints.push_back({d.index + k, w.userHeading + (d.reciprocal ? 180 : 0), pos, a});
           if (a.valid() && (!d.closest.valid() || a.nm < d.closest.nm)) d.closest = a;
         }
         break;

@@ -1,4 +1,4 @@
-#include "debrief_grade.h"
+#include "debrief/debrief_grade.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,9 @@
-#include "flight_record.h"
+#include "debrief/flight_record.h"
 
 #include <expat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -12,11 +13,11 @@
 #include <iterator>
 #include <sstream>
 
-#include "gpx_writer.h"
-#include "nmea_epoch.h"
-#include "nmea_sentence.h"
-#include "nmea_source.h"
-#include "simpath.h"
+#include "bridge/gpx_writer.h"
+#include "bridge/nmea_epoch.h"
+#include "bridge/nmea_sentence.h"
+#include "bridge/nmea_source.h"
+#include "common/simpath.h"
 
 namespace {
 
@@ -225,7 +226,28 @@ double timeUncertainty(const std::vector<TrackSample>& track, double t) {
   return spacing / 2;
 }
 
-std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes) {
+bool isFlightOf(const std::string& fileName, const std::string& student) {
+  // YYYY-MM-DDTHHMMSSZ-
+  static const char kStamp[] = "dddd-dd-ddTddddddZ-";
+  const size_t n = sizeof kStamp - 1;
+  if (fileName.size() <= n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const bool ok = kStamp[i] == 'd' ? std::isdigit(static_cast<unsigned char>(fileName[i])) != 0 : fileName[i] == kStamp[i];
+    if (!ok) return false;
+  }
+  std::string rest = fileName.substr(n);
+  const size_t dot = rest.find('.');
+  if (dot == std::string::npos) return false;
+  rest.erase(dot);
+  if (rest.compare(0, student.size(), student) != 0) return false;
+  std::string suffix = rest.substr(student.size());
+  if (suffix.empty()) return true;
+  if (suffix.compare(0, 11, "-recovered-") == 0) suffix.erase(0, 10);
+  return suffix.size() > 1 && suffix[0] == '-' &&
+         std::all_of(suffix.begin() + 1, suffix.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes, const std::string& student) {
   namespace fs = std::filesystem;
   const fs::path flights = simpath::resolve((folder.empty() ? std::string() : folder + "/") + "DATA/flights");
   std::error_code ec;
@@ -235,6 +257,7 @@ std::string findFullRateRecord(const std::string& folder, const std::string& tra
   for (fs::directory_iterator it(flights, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path p = it->path();
     if (p.extension() != ".dat" || !it->is_regular_file(ec)) continue;
+    if (!student.empty() && !isFlightOf(p.filename().string(), student)) continue;
     const fs::path gpx = fs::path(p).replace_extension(".fixes.gpx");
     if (!fs::is_regular_file(gpx, ec)) continue;
     if (fs::file_size(p, ec) != trackBytes.size() || ec) continue;

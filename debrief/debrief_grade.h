@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "debrief.h"
+#include "debrief/debrief.h"
 
 enum class Standard { None, Acs, Easa };
 

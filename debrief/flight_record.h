@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "debrief.h"
+#include "debrief/debrief.h"
 
 enum class RecordKind { TrackFile, Gpx, Nmea };
 
@@ -46,7 +46,15 @@ inline double pointSpacing(const std::vector<TrackSample>& track, double t) { re
 // The last flight's full-rate record in a simulator folder (the current folder
 // when `folder` is empty): among DATA/flights/*.dat whose bytes equal `trackBytes`,
 // the newest that has <same name>.fixes.gpx beside it; that GPX's path, or "".
-std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes);
+// With a `student`, only that classroom student's flights (<UTC>-<NAME>.dat).
+std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes,
+                               const std::string& student = "");
+
+// Whether an archived flight's file name (without folder) is one of `student`'s:
+// "<UTC>-<NAME>.dat", or with the suffix of a name that was taken ("-2",
+// "-recovered-2"). The stamp is YYYY-MM-DDTHHMMSSZ. "...Z-HOLD-2.dat" is HOLD's
+// second flight or HOLD-2's: the track's bytes, compared after, decide.
+bool isFlightOf(const std::string& fileName, const std::string& student);
 
 // "2026-12-09T01:00:02.50Z" for seconds since 1970.
 std::string utcText(double utcSeconds);

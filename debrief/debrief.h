@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "great_circle.h"
-#include "track_file.h"
-#include "ifr_exercise_set.h"
+#include "geodata/great_circle.h"
+#include "geodata/track_file.h"
+#include "exercises/ifr_exercise_set.h"
 
 struct TrackSample {
   GeoPos pos;  // degrees
@@ -279,7 +279,9 @@ struct ExerciseDebrief {
   // RELY, COOR and each ADME entry.
   std::vector<WaypointResult> waypoints;
 
-  // ADME.
+  // ADME. A negative USER_DST is drawn backwards: the arc (and each entry's
+  // bearingMag here) on the reciprocal bearings, at the distance's size.
+  bool reciprocal = false;
   DmeArc arc{};
   std::vector<ArcSample> arcPoints;
   Stat dmeError;

@@ -1,11 +1,12 @@
-#include "debrief_output.h"
+#include "debrief/debrief_output.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "flight_record.h"
+#include "common/utf8.h"
+#include "debrief/flight_record.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ std::string heading(const ExerciseDebrief& d) {
       if (!d.waypoints.empty())
         h += "  " + fmt("%.1f", d.arc.radiusNm > 0 ? d.arc.radiusNm : 0) + " NM arc from " +
              bearing(d.waypoints.front().bearingMag) + " to " + bearing(d.waypoints.back().bearingMag) + ", " +
-             std::to_string(d.entries) + " entries";
+             std::to_string(d.entries) + " entries" +
+             (d.reciprocal ? " (a negative USER_DST: on the reciprocal bearings, as the chart draws it)" : "");
       break;
     default:
       break;
@@ -168,23 +170,32 @@ void writeGradeText(std::FILE* out, const DebriefReport& r, const ExerciseDebrie
 
 }  // namespace
 
+std::string exerciseHeading(const ExerciseDebrief& d) { return heading(d); }
+
+std::string standardLine(Standard standard, double minDurationS) {
+  const Tolerances t = tolerancesOf(standard);
+  char buf[512];
+  std::string line;
+  std::snprintf(buf, sizeof buf, "standard: %s, %s: altitude +-%g ft", standardName(standard), standardSource(standard),
+                t.altitudeFt);
+  line += buf;
+  if (t.vorDeg == t.ndbDeg) std::snprintf(buf, sizeof buf, ", course on a radio aid +-%g deg", t.vorDeg);
+  else std::snprintf(buf, sizeof buf, ", VOR needle +-%g deg, NDB bearing +-%g deg", t.vorDeg, t.ndbDeg);
+  line += buf;
+  if (has(t.userCrossNm)) std::snprintf(buf, sizeof buf, ", course to a user point +-%g NM", t.userCrossNm), line += buf;
+  if (has(t.dmeNm)) std::snprintf(buf, sizeof buf, ", DME arc +-%g NM", t.dmeNm), line += buf;
+  std::snprintf(buf, sizeof buf, ", hold ground speed (wind not removed) up to IAS_MAX +%g kt; exceedances of %g s or more",
+                t.holdSpeedKt, minDurationS);
+  return line + buf;
+}
+
 void writeText(std::FILE* out, const DebriefReport& r) {
   std::fprintf(out, "DEBRIEF of %s%s\n", r.trackName.c_str(), r.source.c_str());
   std::fprintf(out, "track: %zu points, %s to %s", r.points, clock(r.startS).c_str(), clock(r.endS).c_str());
   if (r.hasUtc && !r.track.empty()) std::fprintf(out, ", from %s", utcText(r.track.front().utc).c_str());
   if (r.skipped) std::fprintf(out, "; %zu points left out (no position or no time after the one before)", r.skipped);
   std::fprintf(out, "\nexercises: %s\n", r.title.c_str());
-  if (r.standard != Standard::None) {
-    const Tolerances t = tolerancesOf(r.standard);
-    std::fprintf(out, "standard: %s, %s: altitude +-%g ft", standardName(r.standard), standardSource(r.standard),
-                 t.altitudeFt);
-    if (t.vorDeg == t.ndbDeg) std::fprintf(out, ", course on a radio aid +-%g deg", t.vorDeg);
-    else std::fprintf(out, ", VOR needle +-%g deg, NDB bearing +-%g deg", t.vorDeg, t.ndbDeg);
-    if (has(t.userCrossNm)) std::fprintf(out, ", course to a user point +-%g NM", t.userCrossNm);
-    if (has(t.dmeNm)) std::fprintf(out, ", DME arc +-%g NM", t.dmeNm);
-    std::fprintf(out, ", hold ground speed (wind not removed) up to IAS_MAX +%g kt; exceedances of %g s or more\n",
-                 t.holdSpeedKt, r.minDurationS);
-  }
+  if (r.standard != Standard::None) std::fprintf(out, "%s\n", standardLine(r.standard, r.minDurationS).c_str());
   for (const ExerciseDebrief& d : r.exercises) {
     std::fprintf(out, "\n%s\n", heading(d).c_str());
     if (!d.resolved) {
@@ -270,35 +281,9 @@ void writeText(std::FILE* out, const DebriefReport& r) {
 
 std::string cleanUtf8(const std::string& s) {
   std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const size_t n = s.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      if (c == '\t' || c == '\n' || c == '\r') out += ' ';
-      else if (c >= 0x20 && c != 0x7f) out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // Length and smallest value of the sequence a lead byte starts.
-    size_t len = 0;
-    uint32_t cp = 0, min = 0;
-    if (c >= 0xc2 && c <= 0xdf) len = 2, cp = c & 0x1f, min = 0x80;
-    else if (c >= 0xe0 && c <= 0xef) len = 3, cp = c & 0x0f, min = 0x800;
-    else if (c >= 0xf0 && c <= 0xf4) len = 4, cp = c & 0x07, min = 0x10000;
-    bool ok = len != 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xc0) != 0x80) ok = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3f);
-    }
-    ok = ok && cp >= min && cp <= 0x10ffff && !(cp >= 0xd800 && cp <= 0xdfff);
-    if (ok) {
-      out.append(s, i, len);
-      i += len;
-    } else {
-      out += "\xef\xbf\xbd";
-      ++i;
-    }
+  for (char c : utf8::repaired(s, utf8::kReplacement)) {
+    if (c == '\t' || c == '\n' || c == '\r') out += ' ';
+    else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
   }
   return out;
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "debrief.h"
-#include "debrief_grade.h"
+#include "debrief/debrief.h"
+#include "debrief/debrief_grade.h"
 
 struct DebriefReport {
   std::string trackName;  // the record measured, as named to the program
@@ -32,6 +32,11 @@ void writeJson(std::FILE* out, const DebriefReport& report);
 // index,form,navaid,metric,value: one row per exercise and metric.
 void writeCsv(std::FILE* out, const DebriefReport& report);
 void writeSvg(std::FILE* out, const DebriefReport& report);
+
+// An exercise's heading line: "#0 LINE  VOR ABC \"ALPHA\"  QDM 088 (90.0 true) inbound, ...".
+std::string exerciseHeading(const ExerciseDebrief& d);
+// "standard: acs, FAA ...: altitude +-100 ft, ...; exceedances of 5 s or more".
+std::string standardLine(Standard standard, double minDurationS);
 
 // Text made safe for JSON, XML and CSV: bytes that are not UTF-8 become U+FFFD,
 // control characters are dropped (tabs and line ends become blanks).
