@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     }
   }
   view.meridianFactor = meridianFactor(view.centreY);
-  data = new MapDataSet("data\\__ORVANDEL.dat");
+  data = new MapDataSet("data\\__ORVANDEL.dat", !fast);
   exercises = new IfrExerciseSet("DATA\\IFR_EXERCISES.xml");
   if (fast) tiled = new TiledChart;
 
