@@ -280,6 +280,8 @@ void TiledChart::callLayer(ChartList list, const ChartRect& view, double unitsPe
   if (l == nullptr) return;  // not loaded: the full drawing's list would be empty too
   visibleTiles(l->tiles, view, &scratch_);
   for (uint32_t i : scratch_) {
+    ++calledTiles_;
+    calledPrimitives_ += l->tiles[i].primitives;
     if (l->base == 0) {  // no list names to be had: the tiles are drawn immediately
       emit(*l, l->tiles[i]);
       continue;

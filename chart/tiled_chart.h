@@ -57,6 +57,10 @@ class TiledChart {
   // tests and the benchmark; counting plans the layer.
   size_t tileCount(ChartList list, int level = kDetailLevelCount - 1) const;
   size_t compiledTiles() const;
+  // Tiles and their primitives (lines, points) called since the last reset.
+  void resetCallCounts() const { calledTiles_ = calledPrimitives_ = 0; }
+  size_t calledTiles() const { return calledTiles_; }
+  size_t calledPrimitives() const { return calledPrimitives_; }
   // Where the coastlines' levels came from: true when from their levels file.
   bool coastLevelsMapped() const { return coastMapped_; }
 
@@ -94,6 +98,7 @@ class TiledChart {
   std::vector<GLuint> exerciseLists_;  // one per exercise with geometry, in order
   ExerciseEndState exerciseEnd_;
   mutable std::vector<uint32_t> scratch_;
+  mutable size_t calledTiles_ = 0, calledPrimitives_ = 0;
 };
 
 // The chart font's glyph bounds (defaults widened by the font's own glyphs).
