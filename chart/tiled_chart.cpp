@@ -170,12 +170,13 @@ void TiledChart::emit(const Layer& layer, const Tile& tile) const {
   glEnd();
 }
 
-bool TiledChart::loadLevels(MapDataSet& data, PolylineSet& set, PolylineLevels* levels) {
+bool TiledChart::loadLevels(PolylineSet& set, PolylineLevels* levels) {
   const std::string source = simpath::resolve(set.path);
   std::string why;
   if (levels->open(simpath::resolve(levelsPathFor(set.path)), source, &why)) return true;
-  // No usable levels file: the polyline file as the full drawing reads it, simplified here.
-  data.readPolylines();
+  // No usable levels file: the polyline file as the full drawing reads it, simplified here
+  // (only this one: the other may have its levels file).
+  if (!set.loaded) set.loaded = set.load();
   if (set.loaded) levels->build(set);
   return false;
 }
@@ -185,8 +186,8 @@ void TiledChart::build(MapDataSet& data, fntRenderer* text, fntTexFont* font) {
   text_ = text;
   font_ = font;
   metrics_ = fontMetrics(font);
-  coastMapped_ = loadLevels(data, data.coastlines, &coastLevels_);
-  loadLevels(data, data.rivers, &riverLevels_);
+  coastMapped_ = loadLevels(data.coastlines, &coastLevels_);
+  loadLevels(data.rivers, &riverLevels_);
   data.coastlineListReady = !coastLevels_.empty();
   data.riverListReady = !riverLevels_.empty();
   const NavDatabase& db = data.database;

@@ -81,7 +81,7 @@ class TiledChart {
   void plan(Layer& layer) const;
   void emit(const Layer& layer, const Tile& tile) const;
   void indexNames() const;
-  bool loadLevels(MapDataSet& data, PolylineSet& set, PolylineLevels* levels);
+  bool loadLevels(PolylineSet& set, PolylineLevels* levels);
   void drawNameBlock(const SpatialIndex& index, bool airports, float pointSize, const ChartRect& view) const;
 
   const MapDataSet* data_ = nullptr;

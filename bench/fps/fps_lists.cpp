@@ -139,7 +139,9 @@ void chartDisplay() {
   if (startup) {
     glFinish();
     endStep("first frame");
-    if (tiled) std::printf("fps_lists: %zu tiles called, %zu primitives\n", tiled->calledTiles(), tiled->calledPrimitives());
+    if (tiled)
+      std::printf("fps_lists: %zu tiles called, %zu primitives; coastline levels %s\n", tiled->calledTiles(),
+                  tiled->calledPrimitives(), tiled->coastLevelsMapped() ? "mapped from their file" : "simplified here");
     double total = 0;
     for (const auto& st : steps) {
       std::printf("%s%s %.1f ms", st.first == steps[0].first ? "" : ", ", st.first, st.second);
