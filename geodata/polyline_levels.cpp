@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "geo_units.h"
@@ -51,6 +52,28 @@ uint64_t fnv(uint64_t h, const unsigned char* p, size_t n) {
 }
 
 size_t align8(size_t n) { return (n + 7) & ~size_t(7); }
+
+// A polyline no wider or taller than `cell` (an islet, at a coarse level) is a dot:
+// *key gets the cell of its first point. Of the dots in one cell a level keeps the
+// first only: the others lie within cell × 2√2 of its first point, under the level's
+// tolerance when the cell is a quarter of it. Most of the coastline's polylines are
+// such islets, each a line of its own at zoom 0.
+bool dotCell(const float* xy, size_t n, double cell, uint64_t* key) {
+  if (n < 2) return false;
+  float minX = xy[0], maxX = xy[0], minY = xy[1], maxY = xy[1];
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(xy[2 * i]) || !std::isfinite(xy[2 * i + 1])) return false;
+    minX = std::min(minX, xy[2 * i]);
+    maxX = std::max(maxX, xy[2 * i]);
+    minY = std::min(minY, xy[2 * i + 1]);
+    maxY = std::max(maxY, xy[2 * i + 1]);
+  }
+  if (double(maxX) - minX > cell || double(maxY) - minY > cell) return false;
+  const double cx = std::floor(xy[0] / cell), cy = std::floor(xy[1] / cell);
+  if (std::fabs(cx) > 2e9 || std::fabs(cy) > 2e9) return false;
+  *key = (uint64_t(uint32_t(int32_t(cx))) << 32) | uint32_t(int32_t(cy));
+  return true;
+}
 
 }  // namespace
 
@@ -178,11 +201,15 @@ void PolylineLevels::build(const PolylineSet& set) {
   for (int l = 0; l + 1 < kDetailLevelCount; ++l) {
     std::vector<uint64_t>& starts = ownedStarts_[l];
     std::vector<float>& xy = ownedXy_[l];
+    std::unordered_set<uint64_t> dotCells;
     starts.push_back(0);
     for (size_t p = 0; p + 1 < fullStarts.size(); ++p) {
-      simplifyPolyline(full.data() + 2 * fullStarts[p], size_t(fullStarts[p + 1] - fullStarts[p]),
-                       kDetailTolerances[l], &xy);
-      starts.push_back(xy.size() / 2);
+      const float* points = full.data() + 2 * fullStarts[p];
+      const size_t n = size_t(fullStarts[p + 1] - fullStarts[p]);
+      uint64_t cell;
+      if (!dotCell(points, n, kDetailTolerances[l] / 4, &cell) || dotCells.insert(cell).second)
+        simplifyPolyline(points, n, kDetailTolerances[l], &xy);
+      starts.push_back(xy.size() / 2);  // a dot left out keeps its place, empty
     }
   }
   for (int l = 0; l < kDetailLevelCount; ++l) {

@@ -3,7 +3,9 @@
 // Level 0 is the coarsest; each level keeps every polyline of the file, simplified
 // (Douglas-Peucker) so that no point of it lies farther than the level's tolerance
 // from the simplified line and no point of the simplified line farther than that
-// from the original. The last level holds every point. All points are floats of
+// from the original; of islets smaller than a quarter of the tolerance that share
+// such a square, the first stands for the others (which stay, empty, in their
+// places). The last level holds every point. All points are floats of
 // chart units, exactly the values the drawing sends to GL.
 //
 // The converter writes the levels into a file beside the polyline file (its name

@@ -231,4 +231,43 @@ TEST_F(LevelsFileTest, RoundTripAndRefusals) {
   EXPECT_NE(why.find("another polyline file"), std::string::npos) << why;
 }
 
+TEST_F(LevelsFileTest, IsletsShareAPointWithinTheTolerance) {
+  // 1,000 islets of about 0.8 chart units in a square of 60, and one long coast.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> at(0, 0.6), size(0, 0.008);
+  std::string text = "1001 1 30\n1 0 0 0 0 3\n0 0\n1 0.05\n2 0\n";
+  for (int i = 0; i < 1000; ++i) {
+    const double x = 5 + at(rng), y = 43 + at(rng);
+    text += std::to_string(i + 2) + " 0 0 0 0 4\n";
+    for (int k = 0; k < 4; ++k) text += std::to_string(x + size(rng)) + " " + std::to_string(y + size(rng)) + "\n";
+  }
+  writeText("islets.dat", text);
+  PolylineSet set("islets.dat");
+  PolylineLevels levels;
+  levels.build(set);
+  const DetailLevel& full = levels.level(kDetailLevelCount - 1);
+  for (int l = 0; l + 1 < kDetailLevelCount; ++l) {
+    const DetailLevel& d = levels.level(l);
+    ASSERT_EQ(d.polylineCount, 1001u);
+    std::vector<std::vector<float>> kept;
+    size_t islets = 0;
+    for (size_t p = 1; p < d.polylineCount; ++p) {
+      islets += d.pointsOf(p) > 0;
+      if (d.pointsOf(p) > 0) kept.emplace_back(d.pointAt(p, 0), d.pointAt(p, 0) + 2 * d.pointsOf(p));
+    }
+    if (l == 0) EXPECT_LT(islets, 300u);
+    if (l == kDetailLevelCount - 2) EXPECT_EQ(islets, 1000u);
+    // Every point of every islet lies within the tolerance of a point the level keeps.
+    double worst = 0;
+    for (size_t p = 1; p < full.polylineCount; ++p)
+      for (size_t j = 0; j < full.pointsOf(p); ++j) {
+        const float* q = full.pointAt(p, j);
+        double best = 1e300;
+        for (const std::vector<float>& k : kept) best = std::fmin(best, polylineDistance(q, k));
+        worst = std::fmax(worst, best);
+      }
+    EXPECT_LE(worst, d.tolerance) << "level " << l;
+  }
+}
+
 }  // namespace
