@@ -23,6 +23,13 @@ ChartRect visibleRect(const ChartView& view, int viewportWidth, int viewportHeig
           cy + halfHeight + marginY};
 }
 
+double chartUnitsPerPixel(const ChartView& view, int viewportWidth, int viewportHeight) {
+  const double magnification = std::fabs(static_cast<double>(static_cast<float>(view.zoom + 1)));
+  if (viewportWidth <= 0 || viewportHeight <= 0 || !(magnification > 0)) return 0.0;
+  return std::min(2.0 * kChartHalfWidth / (magnification * viewportWidth),
+                  2.0 * kChartHalfHeight / (magnification * viewportHeight));
+}
+
 ChartRect textBox(double x, double y, const char* text, double pointSize,
                   const TextMetrics& m) {
   size_t longest = 0, current = 0, lines = 1;

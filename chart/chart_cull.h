@@ -30,6 +30,10 @@ const double kCullMarginPixels = 8.0;
 ChartRect visibleRect(const ChartView& view, int viewportWidth, int viewportHeight,
                       double marginPixels = kCullMarginPixels);
 
+// Chart units one pixel spans in a viewport of w by h pixels (the smaller of its
+// width and height); 0 when the view cannot be worked out.
+double chartUnitsPerPixel(const ChartView& view, int viewportWidth, int viewportHeight);
+
 inline bool rectIsNumber(const ChartRect& r) {
   return !std::isnan(r.minX) && !std::isnan(r.minY) && !std::isnan(r.maxX) && !std::isnan(r.maxY);
 }

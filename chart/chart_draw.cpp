@@ -110,9 +110,10 @@ void drawChart(const ChartView& view, bool namesVisible, const MapDataSet& data,
   glDisable(GL_TEXTURE_2D);
 
   const ChartRect rect = tiled ? tiled->viewRect(view) : kEverywhere;
-  const auto layer = [tiled, &rect](ChartList list) {
+  const double pixel = tiled ? tiled->pixelSize(view) : 0.0;
+  const auto layer = [tiled, &rect, pixel](ChartList list) {
     if (tiled)
-      tiled->callLayer(list, rect);
+      tiled->callLayer(list, rect, pixel);
     else
       glCallList(list);
   };

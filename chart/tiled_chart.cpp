@@ -8,6 +8,7 @@
 #include "chart_text.h"
 #include "exercise_draw.h"
 #include "geo_units.h"
+#include "simpath.h"
 
 namespace {
 
@@ -17,22 +18,6 @@ const uint32_t kTileCapacity = 1024;
 
 // A symbol's cross reaches one chart unit from its navaid, however it is turned.
 const double kSymbolRadius = 1.0;
-
-// The vertices the full drawing sends for line j of a polyline: floats of chart units.
-struct PolylineLine {
-  float x1, y1, x2, y2;
-};
-PolylineLine polylineLine(const Polyline& seg, size_t j) {
-  return {static_cast<float>(chartUnitsFromDegrees(seg.points[j].x)),
-          static_cast<float>(chartUnitsFromDegrees(seg.points[j].y)),
-          static_cast<float>(chartUnitsFromDegrees(seg.points[j + 1].x)),
-          static_cast<float>(chartUnitsFromDegrees(seg.points[j + 1].y))};
-}
-size_t lineCount(const Polyline& seg) {
-  // Never trust the count beyond the points actually held.
-  const size_t n = std::min<size_t>(seg.pointCount, seg.points.size());
-  return n > 1 ? n - 1 : 0;
-}
 
 struct RunwayEnds {
   double x1, y1, x2, y2;
@@ -70,35 +55,32 @@ TextMetrics fontMetrics(fntTexFont* font) {
   return m;
 }
 
-void TiledChart::planLayers() {
+void TiledChart::addLayers() {
   const MapDataSet& data = *data_;
   const NavDatabase& db = data.database;
-  auto add = [this](ChartList list, GLenum mode, const float colour[3], std::vector<Tile> tiles) {
+  auto add = [this](ChartList list, GLenum mode, const float colour[3], const DetailLevel* level, int index) {
     Layer l;
     l.list = list;
     l.mode = mode;
     std::copy(colour, colour + 3, l.color);
-    l.tiles = std::move(tiles);
+    l.level = level;
+    l.levelIndex = index;
     layers_.push_back(std::move(l));
   };
-  auto polylines = [](const PolylineSet& set) {
-    TilePlanner planner(kTileCapacity);
-    for (int pass = 0; pass < 2; ++pass)
-      for (size_t s = 0; s < set.segments.size(); ++s)
-        for (size_t j = 0; j < lineCount(set.segments[s]); ++j) {
-          const PolylineLine l = polylineLine(set.segments[s], j);
-          const double mx = (static_cast<double>(l.x1) + l.x2) / 2, my = (static_cast<double>(l.y1) + l.y2) / 2;
-          if (pass == 0)
-            planner.count(mx, my);
-          else
-            planner.add(static_cast<uint32_t>(s), static_cast<uint32_t>(j), mx, my,
-                        segmentBox(l.x1, l.y1, l.x2, l.y2));
-        }
-    return planner.finish();
-  };
+  const int full = kDetailLevelCount - 1;
+  for (int i = 0; i < coastLevels_.count(); ++i)
+    add(kCoastlineList, GL_LINES, kCoastlineColour, &coastLevels_.level(i), i);
+  for (int i = 0; i < riverLevels_.count(); ++i) add(kRiverList, GL_LINES, kRiverColour, &riverLevels_.level(i), i);
+  if (db.airportsLoaded) add(kAirportList, GL_POINTS, kAirportColour, nullptr, full);
+  if (db.runwaysLoaded) add(kRunwayList, GL_LINES, kAirportColour, nullptr, full);
+  if (db.navaidsLoaded) add(kNavaidList, GL_POINTS, kNavaidColour, nullptr, full);
+}
+
+void TiledChart::plan(Layer& layer) const {
+  const NavDatabase& db = data_->database;
+  TilePlanner planner(kTileCapacity);
   // Points of a table: one tile run per stretch of neighbouring records.
-  auto points = [](size_t n, auto position) {
-    TilePlanner planner(kTileCapacity);
+  auto points = [&planner](size_t n, auto position) {
     for (size_t i = 0; i < n; ++i) {
       const auto p = position(i);
       planner.count(p.first, p.second);
@@ -107,32 +89,51 @@ void TiledChart::planLayers() {
       const auto p = position(i);
       planner.add(0, static_cast<uint32_t>(i), p.first, p.second, pointBox(p.first, p.second));
     }
-    return planner.finish();
   };
-
-  if (data.coastlines.loaded) add(kCoastlineList, GL_LINES, kCoastlineColour, polylines(data.coastlines));
-  if (data.rivers.loaded) add(kRiverList, GL_LINES, kRiverColour, polylines(data.rivers));
-  if (db.airportsLoaded)
-    add(kAirportList, GL_POINTS, kAirportColour, points(db.airports.size(), [&db](size_t i) {
-          return std::make_pair(db.airports[i].longitude, db.airports[i].latitude);
-        }));
-  if (db.runwaysLoaded) {
-    TilePlanner planner(kTileCapacity);
-    for (const RunwayRecord& r : db.runways) {
-      const RunwayEnds e = runwayEnds(r);
-      planner.count((e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2);
+  switch (layer.list) {
+    case kCoastlineList:
+    case kRiverList: {
+      const DetailLevel& d = *layer.level;
+      for (int pass = 0; pass < 2; ++pass)
+        for (size_t s = 0; s < d.polylineCount; ++s)
+          for (size_t j = 0; j < d.linesOf(s); ++j) {
+            const float* a = d.pointAt(s, j);
+            const double mx = (static_cast<double>(a[0]) + a[2]) / 2, my = (static_cast<double>(a[1]) + a[3]) / 2;
+            if (pass == 0)
+              planner.count(mx, my);
+            else
+              planner.add(static_cast<uint32_t>(s), static_cast<uint32_t>(j), mx, my,
+                          segmentBox(a[0], a[1], a[2], a[3]));
+          }
+      break;
     }
-    for (size_t i = 0; i < db.runways.size(); ++i) {
-      const RunwayEnds e = runwayEnds(db.runways[i]);
-      planner.add(0, static_cast<uint32_t>(i), (e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2,
-                  segmentBox(e.x1, e.y1, e.x2, e.y2));
-    }
-    add(kRunwayList, GL_LINES, kAirportColour, planner.finish());
+    case kAirportList:
+      points(db.airports.size(),
+             [&db](size_t i) { return std::make_pair(db.airports[i].longitude, db.airports[i].latitude); });
+      break;
+    case kRunwayList:
+      for (const RunwayRecord& r : db.runways) {
+        const RunwayEnds e = runwayEnds(r);
+        planner.count((e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2);
+      }
+      for (size_t i = 0; i < db.runways.size(); ++i) {
+        const RunwayEnds e = runwayEnds(db.runways[i]);
+        planner.add(0, static_cast<uint32_t>(i), (e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2,
+                    segmentBox(e.x1, e.y1, e.x2, e.y2));
+      }
+      break;
+    case kNavaidList:
+      points(db.navaids.size(),
+             [&db](size_t i) { return std::make_pair(db.navaids[i].longitude, db.navaids[i].latitude); });
+      break;
+    default:
+      break;
   }
-  if (db.navaidsLoaded)
-    add(kNavaidList, GL_POINTS, kNavaidColour, points(db.navaids.size(), [&db](size_t i) {
-          return std::make_pair(db.navaids[i].longitude, db.navaids[i].latitude);
-        }));
+  layer.tiles = planner.finish();
+  layer.compiled.assign(layer.tiles.size(), 0);
+  // List names for every tile at once; each tile is compiled when first in view.
+  layer.base = layer.tiles.empty() ? 0 : glGenLists(static_cast<GLsizei>(layer.tiles.size()));
+  layer.planned = true;
 }
 
 void TiledChart::emit(const Layer& layer, const Tile& tile) const {
@@ -144,10 +145,9 @@ void TiledChart::emit(const Layer& layer, const Tile& tile) const {
       switch (layer.list) {
         case kCoastlineList:
         case kRiverList: {
-          const PolylineSet& set = layer.list == kCoastlineList ? data_->coastlines : data_->rivers;
-          const PolylineLine l = polylineLine(set.segments[run.group], i);
-          glVertex2f(l.x1, l.y1);
-          glVertex2f(l.x2, l.y2);
+          const float* a = layer.level->pointAt(run.group, i);
+          glVertex2f(a[0], a[1]);
+          glVertex2f(a[2], a[3]);
           break;
         }
         case kAirportList:
@@ -170,15 +170,15 @@ void TiledChart::emit(const Layer& layer, const Tile& tile) const {
   glEnd();
 }
 
-void TiledChart::compile(Layer& layer) {
-  if (layer.tiles.empty()) return;
-  layer.base = glGenLists(static_cast<GLsizei>(layer.tiles.size()));
-  if (layer.base == 0) return;  // no list names to be had: callLayer draws the tiles itself
-  for (size_t i = 0; i < layer.tiles.size(); ++i) {
-    glNewList(layer.base + static_cast<GLuint>(i), GL_COMPILE);
-    emit(layer, layer.tiles[i]);
-    glEndList();
-  }
+bool TiledChart::loadLevels(PolylineSet& set, PolylineLevels* levels) {
+  const std::string source = simpath::resolve(set.path);
+  std::string why;
+  if (levels->open(simpath::resolve(levelsPathFor(set.path)), source, &why)) return true;
+  // No usable levels file: the polyline file as the full drawing reads it, simplified here
+  // (only this one: the other may have its levels file).
+  if (!set.loaded) set.loaded = set.load();
+  if (set.loaded) levels->build(set);
+  return false;
 }
 
 void TiledChart::build(MapDataSet& data, fntRenderer* text, fntTexFont* font) {
@@ -186,8 +186,10 @@ void TiledChart::build(MapDataSet& data, fntRenderer* text, fntTexFont* font) {
   text_ = text;
   font_ = font;
   metrics_ = fontMetrics(font);
-  data.coastlineListReady = data.coastlines.loaded;
-  data.riverListReady = data.rivers.loaded;
+  coastMapped_ = loadLevels(data.coastlines, &coastLevels_);
+  loadLevels(data.rivers, &riverLevels_);
+  data.coastlineListReady = !coastLevels_.empty();
+  data.riverListReady = !riverLevels_.empty();
   const NavDatabase& db = data.database;
   // The symbols keep their fixed numbers; they are compiled first so that the
   // tile lists, named by glGenLists, never take them.
@@ -195,8 +197,7 @@ void TiledChart::build(MapDataSet& data, fntRenderer* text, fntTexFont* font) {
     buildVorSymbol();
     buildNdbSymbol();
   }
-  planLayers();
-  for (Layer& l : layers_) compile(l);
+  addLayers();
 
   std::vector<ChartRect> boxes;
   for (const NavaidRecord& v : db.vors) boxes.push_back(pointBox(v.longitude, v.latitude, kSymbolRadius));
@@ -204,8 +205,14 @@ void TiledChart::build(MapDataSet& data, fntRenderer* text, fntTexFont* font) {
   boxes.clear();
   for (const NavaidRecord& n : db.ndbs) boxes.push_back(pointBox(n.longitude, n.latitude, kSymbolRadius));
   ndbs_ = SpatialIndex(std::move(boxes));
+}
+
+void TiledChart::indexNames() const {
+  if (namesIndexed_) return;
+  namesIndexed_ = true;
+  const NavDatabase& db = data_->database;
   // Names are indexed by their large boxes, which hold the small ones.
-  boxes.clear();
+  std::vector<ChartRect> boxes;
   for (const AirportRecord& a : db.airports)
     boxes.push_back(textBox(airportNameX(a), airportNameY(a), airportLabel(a.ident, a.shortIdent),
                             kLargeNameSize, metrics_));
@@ -242,26 +249,51 @@ ChartRect TiledChart::viewRect(const ChartView& view) const {
   return visibleRect(view, viewport[2], viewport[3]);
 }
 
-const TiledChart::Layer* TiledChart::layer(ChartList list) const {
-  for (const Layer& l : layers_)
-    if (l.list == list) return &l;
-  return nullptr;
+double TiledChart::pixelSize(const ChartView& view) const {
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  return chartUnitsPerPixel(view, viewport[2], viewport[3]);
 }
 
-size_t TiledChart::tileCount(ChartList list) const {
-  const Layer* l = layer(list);
+TiledChart::Layer* TiledChart::layer(ChartList list, int level) const {
+  Layer* found = nullptr;
+  for (Layer& l : layers_)
+    if (l.list == list && l.levelIndex == level) found = &l;
+  if (found != nullptr && !found->planned) plan(*found);
+  return found;
+}
+
+size_t TiledChart::tileCount(ChartList list, int level) const {
+  const Layer* l = layer(list, level);
   return l ? l->tiles.size() : 0;
 }
 
-void TiledChart::callLayer(ChartList list, const ChartRect& view) const {
-  const Layer* l = layer(list);
+size_t TiledChart::compiledTiles() const {
+  size_t n = 0;
+  for (const Layer& l : layers_)
+    for (char c : l.compiled) n += c != 0;
+  return n;
+}
+
+void TiledChart::callLayer(ChartList list, const ChartRect& view, double unitsPerPixel) const {
+  const bool polylines = list == kCoastlineList || list == kRiverList;
+  Layer* l = layer(list, polylines ? detailLevelFor(unitsPerPixel) : kDetailLevelCount - 1);
   if (l == nullptr) return;  // not loaded: the full drawing's list would be empty too
   visibleTiles(l->tiles, view, &scratch_);
   for (uint32_t i : scratch_) {
-    if (l->base != 0)
-      glCallList(l->base + i);
-    else
+    ++calledTiles_;
+    calledPrimitives_ += l->tiles[i].primitives;
+    if (l->base == 0) {  // no list names to be had: the tiles are drawn immediately
       emit(*l, l->tiles[i]);
+      continue;
+    }
+    if (!l->compiled[i]) {
+      glNewList(l->base + i, GL_COMPILE);
+      emit(*l, l->tiles[i]);
+      glEndList();
+      l->compiled[i] = 1;
+    }
+    glCallList(l->base + i);
   }
 }
 
@@ -324,6 +356,7 @@ void TiledChart::drawNameBlock(const SpatialIndex& index, bool airports, float p
 void TiledChart::drawNames(NameLists names, const ChartRect& view) const {
   if (names == NameLists::None) return;
   const float size = names == NameLists::Small ? kSmallNameSize : kLargeNameSize;
+  indexNames();
   drawNameBlock(airportNames_, true, size, view);
   drawNameBlock(navaidNames_, false, size, view);
 }

@@ -2,6 +2,10 @@
 // viewer builds before its main function: the track (the base part), coastlines,
 // rivers and the simulator's database, read in that order. Missing files leave their
 // member empty and not loaded; only the track part is ever re-read (Load).
+//
+// The culled drawing may take its coastlines and rivers from their levels files
+// (polyline_levels.h) instead: built with readPolylines false, the set leaves the
+// two polyline files unread until readPolylines() is called.
 #pragma once
 
 #include "nav_database.h"
@@ -10,7 +14,10 @@
 
 class MapDataSet : public TrackFile {
  public:
-  explicit MapDataSet(const char* trackPath);
+  explicit MapDataSet(const char* trackPath, bool readPolylines = true);
+
+  // Reads the coastline and river files when the constructor did not; once only.
+  void readPolylines();
   ~MapDataSet() override;
 
   PolylineSet coastlines;      // "data/world_coast.dat"
@@ -18,4 +25,7 @@ class MapDataSet : public TrackFile {
   PolylineSet rivers;          // "data/rivers.dat"
   bool riverListReady;
   NavDatabase database;
+
+ private:
+  bool polylinesRead_;
 };

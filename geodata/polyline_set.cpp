@@ -80,8 +80,8 @@ double nextDecimalField(const char** pp, const char* end, bool dotLocale) {
 
 }  // namespace
 
-PolylineSet::PolylineSet(const char* p) : path(p ? p : ""), segmentCount(0), loaded(false) {
-  loaded = load();
+PolylineSet::PolylineSet(const char* p, bool readNow) : path(p ? p : ""), segmentCount(0), loaded(false) {
+  if (readNow) loaded = load();
 }
 
 PolylineSet::~PolylineSet() = default;

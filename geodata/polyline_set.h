@@ -26,8 +26,9 @@ struct Polyline {
 
 class PolylineSet {
  public:
-  // Reads the file at once; `loaded` tells whether it could be opened.
-  explicit PolylineSet(const char* path);
+  // Reads the file at once (unless readNow is false: then load() reads it);
+  // `loaded` tells whether it could be opened.
+  explicit PolylineSet(const char* path, bool readNow = true);
   virtual ~PolylineSet();
   PolylineSet(const PolylineSet&) = delete;
   PolylineSet& operator=(const PolylineSet&) = delete;

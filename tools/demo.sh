@@ -14,7 +14,8 @@
 #                 (Debian gmt-gshhg-low), h high (gmt-gshhg-high, installed when asked
 #                 for), f full (gmt-gshhg-full, likewise; about 10 million points)
 #   --fast        start the viewer with --fast: the same chart, drawing only what can
-#                 be on screen (worth it from resolution h on)
+#                 be on screen, the coastlines in levels of detail at low zoom (worth it
+#                 from resolution i on: the start-up stays under a second at f)
 #
 #   CHART_BUILD_DIR    build folder (default: build)
 #   CHART_DEMO_SOURCE  fg (default: the flight-simulator data package) or oa (OurAirports CSV)

@@ -33,8 +33,9 @@
 // construction below), so a reader on a pipe sees each message as it comes.
 static const bool stdoutLineBuffered = (std::setvbuf(stdout, nullptr, _IOLBF, 0), true);
 
-// Built in this order before main; destroyed in reverse at exit.
-MapDataSet theMapData("data\\__ORVANDEL.dat");
+// Built in this order before main; destroyed in reverse at exit. The coastlines and
+// rivers are read in main, unless --fast takes them from their levels files.
+MapDataSet theMapData("data\\__ORVANDEL.dat", false);
 IfrExerciseSet theExercises("DATA\\IFR_EXERCISES.xml");
 
 static int chartWindow = 0;
@@ -432,7 +433,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   // Our options are taken out before GLUT reads the rest of the command line.
-  if (takeFastOption(&argc, argv)) tiledChart = new TiledChart;
+  if (takeFastOption(&argc, argv))
+    tiledChart = new TiledChart;
+  else
+    theMapData.readPolylines();
   if (takeClassOption(&argc, argv)) classTracks = new ClassTracks("DATA\\class");
   chartListsPending = 1;
   profilePending = 1;

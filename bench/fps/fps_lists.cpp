@@ -1,7 +1,14 @@
-// fps_lists [--fast] [--panel] [--zoom Z] [--centre X Y]: the viewer's frames with
-// nothing but their display lists, for the frame-rate benchmark's "lists alone"
-// figure; with --panel also the viewer's panel and status line, so that the
-// benchmark can tell the panel's share of the rest from the chart's.
+// fps_lists [--fast] [--panel] [--startup] [--zoom Z] [--centre X Y]: the viewer's
+// frames with nothing but their display lists, for the frame-rate benchmark's
+// "lists alone" figure; with --panel also the viewer's panel and status line, so
+// that the benchmark can tell the panel's share of the rest from the chart's.
+//
+// --startup (the start-up benchmark, bench/startup) instead times the viewer's
+// start-up in its steps and exits after the first chart frame, drawn whole (panel
+// included): read (the bytes of every file the start-up reads, the I/O floor),
+// parse (the map data and exercises as the viewer loads them), windows, first
+// lists (the layers and exercises made ready) and first frame (drawn, swapped and
+// finished).
 //
 // Run in a simulator folder, it loads the map data as the viewer does and opens
 // the same two windows at the same places and sizes, driven the same way (each
@@ -16,15 +23,18 @@
 #include <plib/fnt.h>
 #include <plib/pu.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "chart_draw.h"
 #include "chart_lists.h"
 #include "chart_text.h"
 #include "chart_view.h"
+#include "exercise_draw.h"
 #include "ifr_exercise_set.h"
 #include "map_data_set.h"
 #include "profile_draw.h"
@@ -44,6 +54,38 @@ fntTexFont* chartFont = nullptr;
 fntRenderer* profileText = nullptr;
 fntTexFont* profileFont = nullptr;
 bool chartPending = true, profilePending = true;
+bool startup = false;  // --startup
+using Clock = std::chrono::steady_clock;
+Clock::time_point stepStart;
+std::vector<std::pair<const char*, double>> steps;
+void endStep(const char* name) {
+  const Clock::time_point now = Clock::now();
+  steps.push_back({name, std::chrono::duration<double, std::milli>(now - stepStart).count()});
+  stepStart = now;
+}
+void drawExerciseOverlay() { drawExercises(*exercises, chartText, chartFont); }
+
+// The bytes of the files the start-up reads, each read whole once.
+size_t readBytes(bool fast) {
+  std::vector<std::string> files = {"data\\__ORVANDEL.dat", "DATA\\IFR_EXERCISES.xml", "SYSTEM\\AIRPORT.POD",
+                                    "SYSTEM\\RUNWAY.POD", "SYSTEM\\NAVAID.POD"};
+  for (const char* f : {"data/world_coast.dat", "data/rivers.dat"}) {
+    const std::string lod = simpath::resolve(levelsPathFor(f));
+    std::FILE* probe = fast ? std::fopen(lod.c_str(), "rb") : nullptr;
+    files.push_back(probe ? levelsPathFor(f) : f);
+    if (probe) std::fclose(probe);
+  }
+  size_t total = 0;
+  std::vector<char> buf(1 << 20);
+  for (const std::string& f : files) {
+    std::FILE* in = simpath::open(f.c_str(), "rb");
+    if (!in) continue;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), in)) > 0) total += n;
+    std::fclose(in);
+  }
+  return total;
+}
 puText* statusText = nullptr;  // with --panel
 char statusLine[kStatusLineSize] = "data";
 
@@ -82,8 +124,10 @@ void chartDisplay() {
     glMatrixMode(GL_MODELVIEW);
     std::printf("fps_lists: lists built\n");
     std::fflush(stdout);
+    if (startup) endStep("first lists");
   }
-  drawChart(view, true, *data, nullptr, tiled, ChartParts::ListsOnly);
+  drawChart(view, true, *data, startup ? drawExerciseOverlay : nullptr, tiled,
+            startup ? ChartParts::All : ChartParts::ListsOnly);
   if (statusText) {
     char latitude[kLatLonTextSize], longitude[kLatLonTextSize];
     formatLatLon(latitude, longitude, view.centreX, view.centreY);
@@ -92,6 +136,20 @@ void chartDisplay() {
     puDisplay();
   }
   glutSwapBuffers();
+  if (startup) {
+    glFinish();
+    endStep("first frame");
+    if (tiled)
+      std::printf("fps_lists: %zu tiles called, %zu primitives; coastline levels %s\n", tiled->calledTiles(),
+                  tiled->calledPrimitives(), tiled->coastLevelsMapped() ? "mapped from their file" : "simplified here");
+    double total = 0;
+    for (const auto& st : steps) {
+      std::printf("%s%s %.1f ms", st.first == steps[0].first ? "" : ", ", st.first, st.second);
+      total += st.second;
+    }
+    std::printf(", total %.1f ms\n", total);
+    std::exit(0);
+  }
   glutPostRedisplay();
 }
 
@@ -156,7 +214,8 @@ void createPanel(bool withLoad) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: fps_lists [--fast] [--panel] [--zoom Z] [--centre X Y]   (in a simulator folder)\n");
+  std::fprintf(stderr,
+               "usage: fps_lists [--fast] [--panel] [--startup] [--zoom Z] [--centre X Y]   (in a simulator folder)\n");
   return 2;
 }
 
@@ -166,7 +225,9 @@ int main(int argc, char** argv) {
   bool fast = false, panel = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--fast") {
+    if (a == "--startup") {
+      startup = panel = true;
+    } else if (a == "--fast") {
       fast = true;
     } else if (a == "--panel") {
       panel = true;
@@ -180,9 +241,16 @@ int main(int argc, char** argv) {
     }
   }
   view.meridianFactor = meridianFactor(view.centreY);
-  data = new MapDataSet("data\\__ORVANDEL.dat");
+  stepStart = Clock::now();
+  if (startup) {
+    const size_t bytes = readBytes(fast);
+    endStep("read");
+    std::printf("fps_lists: %zu bytes read\n", bytes);
+  }
+  data = new MapDataSet("data\\__ORVANDEL.dat", !fast);
   exercises = new IfrExerciseSet("DATA\\IFR_EXERCISES.xml");
   if (fast) tiled = new TiledChart;
+  if (startup) endStep("parse");
 
   int one = 1;
   char name[] = "fps_lists";
@@ -211,6 +279,7 @@ int main(int argc, char** argv) {
     profileText = new fntRenderer;
     profileFont = loadFont();
   }
+  if (startup) endStep("windows");
   glutMainLoop();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "polyline_levels.h"
 #include "pod_writer.h"
 
 namespace {
@@ -133,6 +134,18 @@ int main(int argc, char** argv) {
       !writePolylines(dir + "/data/rivers.dat", kRiverSegments, kRiverPoints, 0.2)) {
     std::fprintf(stderr, "fps_world: cannot write into %s\n", dir.c_str());
     return 1;
+  }
+  // Levels of detail beside them, as the converter writes them for real coastlines.
+  std::vector<size_t> levelPoints;
+  std::string why;
+  for (const char* file : {"/data/world_coast.dat", "/data/rivers.dat"}) {
+    if (!writeLevelsBeside(dir + file, &levelPoints, &why)) {
+      std::fprintf(stderr, "fps_world: %s\n", why.c_str());
+      return 1;
+    }
+    std::printf("%s: levels of", file + 6);
+    for (size_t n : levelPoints) std::printf(" %zu", n);
+    std::printf(" points\n");
   }
   // A 2000-point track around the centre the benchmark views.
   std::FILE* t = std::fopen((dir + "/data/__ORVANDEL.dat").c_str(), "w");

@@ -1,6 +1,7 @@
 // Start-up load of a world-size data set against the time to merely read the same
 // files' bytes (the I/O floor): 45,000 airports, 60,000 runways, 25,000 navaids in
-// archives built by the writer, and a coastline file of 500,000 points.
+// archives built by the writer, and a coastline file of 500,000 points; and the load
+// of viewer --fast, which maps the coastline's levels file instead of parsing it.
 //
 // The files are built once in a scratch folder that becomes the working directory;
 // each iteration reads them again from the page cache, as the viewer's start-up does
@@ -16,12 +17,13 @@
 
 #include "nav_database.h"
 #include "pod_writer.h"
+#include "polyline_levels.h"
 #include "polyline_set.h"
 
 namespace {
 
 const char* kFiles[] = {"SYSTEM/AIRPORT.POD", "SYSTEM/RUNWAY.POD", "SYSTEM/NAVAID.POD",
-                        "data/world_coast.dat"};
+                        "data/world_coast.dat", "data/world_coast.lod"};
 
 std::string ident(std::mt19937& rng, int n) {
   std::string s;
@@ -82,7 +84,11 @@ struct World {
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::exit(1);
     dir = tmpl;
     buildWorld();
-    for (const char* name : kFiles) {
+    std::vector<size_t> points;
+    std::string why;
+    if (!writeLevelsBeside("data/world_coast.dat", &points, &why)) std::exit(1);
+    for (int i = 0; i < 4; ++i) {
+      const char* name = kFiles[i];
       std::FILE* f = std::fopen(name, "rb");
       std::fseek(f, 0, SEEK_END);
       bytes += std::ftell(f);
@@ -169,6 +175,29 @@ void BM_LoadAll(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond);
+
+void BM_IoFloorLevels(benchmark::State& state) {
+  world();
+  for (auto _ : state) benchmark::DoNotOptimize(readAllBytes(4, 4));
+}
+BENCHMARK(BM_IoFloorLevels)->Unit(benchmark::kMillisecond);
+
+// viewer --fast: the tables, and the coastline's levels mapped and checked (the
+// polyline file's signature read, every level's offsets walked).
+void BM_LoadAllFast(benchmark::State& state) {
+  world();
+  size_t points = 0;
+  for (auto _ : state) {
+    NavDatabase db;
+    PolylineLevels levels;
+    std::string why;
+    if (!levels.open("data/world_coast.lod", "data/world_coast.dat", &why)) state.SkipWithError(why.c_str());
+    points = levels.empty() ? 0 : levels.level(kDetailLevelCount - 1).pointCount;
+    benchmark::DoNotOptimize(db.airports.data());
+  }
+  if (points != 500000) state.SkipWithError("levels did not load in full");
+}
+BENCHMARK(BM_LoadAllFast)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

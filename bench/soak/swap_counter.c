@@ -3,7 +3,9 @@
  * and rewrites SOAK_FRAMES_FILE every SOAK_FRAMES_EVERY swaps (default 50) with
  * one line "0xXID COUNT" per drawable and a last line "time=SECONDS" (monotonic
  * clock at that swap), so that a reader can divide frames by the exact time
- * between two rewrites. No GL headers needed: only the call's address is passed on. */
+ * between two rewrites. With SOAK_FIRST_SWAPS_FILE set, the first swap of each drawable
+ * also appends a line "0xXID SECONDS" there (the start-up benchmark's first frame).
+ * No GL headers needed: only the call's address is passed on. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -43,7 +45,17 @@ void glXSwapBuffers(void* display, unsigned long drawable) {
   if (real) real(display, drawable);
   int i = 0;
   while (i < used && drawables[i] != drawable) ++i;
-  if (i == used && used < MAX_DRAWABLES) drawables[used++] = drawable;
+  if (i == used && used < MAX_DRAWABLES) {
+    drawables[used++] = drawable;
+    const char* first = getenv("SOAK_FIRST_SWAPS_FILE");
+    FILE* f = first ? fopen(first, "a") : NULL;
+    if (f) {
+      struct timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      fprintf(f, "0x%lx %ld.%09ld\n", drawable, (long)now.tv_sec, now.tv_nsec);
+      fclose(f);
+    }
+  }
   if (i < used) ++counts[i];
   if (++total % every == 0) writeCounts();
 }

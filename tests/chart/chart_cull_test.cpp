@@ -53,7 +53,11 @@ TEST(ChartCull, VisibleRectIsTheWindowPlusItsMarginInPixels) {
     EXPECT_NEAR(v.maxX, r.x + (r.w / 2.0 + r.margin) * unitsX, slackX) << r.zoom;
     EXPECT_NEAR(v.minY, r.y - (r.h / 2.0 + r.margin) * unitsY, slackY) << r.zoom;
     EXPECT_NEAR(v.maxY, r.y + (r.h / 2.0 + r.margin) * unitsY, slackY) << r.zoom;
+    // A pixel, for the level of detail: the finer of its width and height.
+    EXPECT_DOUBLE_EQ(chartUnitsPerPixel(viewAt(r.x, r.y, r.zoom), r.w, r.h), std::fmin(unitsX, unitsY)) << r.zoom;
   }
+  EXPECT_EQ(chartUnitsPerPixel(viewAt(0, 0, 5), 0, 480), 0.0);
+  EXPECT_EQ(chartUnitsPerPixel(viewAt(0, 0, -1), 640, 480), 0.0);
   // Nothing to go by: everything shows.
   for (const ChartRect& v : {visibleRect(viewAt(0, 0, 5), 0, 480), visibleRect(viewAt(0, 0, -1), 640, 480)})
     EXPECT_TRUE(std::isinf(v.minX) && std::isinf(v.maxY));

@@ -11,6 +11,7 @@
 #include "nav_database.h"
 #include "pod_archive.h"
 #include "pod_writer.h"
+#include "polyline_levels.h"
 #include "polyline_set.h"
 #include "track_file.h"
 #include "xml_config.h"
@@ -267,6 +268,43 @@ std::string fuzzPolyline(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < ref.points.size(); ++i)
       if (!sameDouble(mine.points[i].x, ref.points[i].x) || !sameDouble(mine.points[i].y, ref.points[i].y))
         return "point value differs from a plain fgets/atof read";
+  }
+
+  // The levels of detail of what was read: built, written beside it, mapped back the
+  // same; then the levels file cut and with a byte changed (as the input chooses) is
+  // refused or walked without reading outside it.
+  PolylineLevels built;
+  built.build(set);
+  std::string why;
+  if (!built.write("data.lod", "data.dat", &why)) return "levels file not written: " + why;
+  PolylineLevels mapped;
+  if (!mapped.open("data.lod", "data.dat", &why)) return "levels file refused: " + why;
+  for (int l = 0; l < kDetailLevelCount; ++l) {
+    const DetailLevel &a = built.level(l), &b = mapped.level(l);
+    if (a.polylineCount != set.segments.size() || b.polylineCount != a.polylineCount || b.pointCount != a.pointCount)
+      return "levels disagree with the file or with their copy";
+    if (a.pointCount > built.level(kDetailLevelCount - 1).pointCount) return "a coarse level holds more points";
+    if (std::memcmp(a.xy, b.xy, a.pointCount * 2 * sizeof(float)) != 0) return "mapped points differ";
+  }
+  std::FILE* f = std::fopen("data.lod", "rb");
+  std::vector<uint8_t> lod;
+  if (f) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) lod.push_back(uint8_t(c));
+    std::fclose(f);
+  }
+  if (!lod.empty() && size > 0) {
+    lod[(size_t(data[0]) * 7 + size) % lod.size()] ^= uint8_t(data[size - 1] | 1);
+    lod.resize(lod.size() - (data[0] & 1 ? lod.size() / 3 : 0));
+    if (!fuzzWriteFile("data.lod", lod.data(), lod.size())) return "cannot write scratch file";
+    PolylineLevels damaged;
+    if (damaged.open("data.lod", "data.dat", &why)) {
+      for (int l = 0; l < damaged.count(); ++l) {
+        const DetailLevel& d = damaged.level(l);
+        for (size_t p = 0; p < d.polylineCount; ++p)
+          if (d.starts[p] > d.starts[p + 1] || d.starts[p + 1] > d.pointCount) return "damaged levels accepted out of bounds";
+      }
+    }
   }
   return "";
 }

@@ -1392,6 +1392,26 @@ EDGE_EXERCISES = (
 FAST_CENTRES = [("exercises", (18, 80)), ("track", (9, 78)), ("date line east", (320, 89)),
                 ("date line west", (-320, 89)), ("north pole", (0, 160)), ("south pole", (0, -160))]
 FAST_ZOOMS = [180, 300, 700, 2500]   # bands 101..250, 251..350, 351..1000, 1001..2500
+# The levels of detail of --fast at 640 by 480: zoom 0, 1..6, 7..27, 28..111, 112..449,
+# and every point from 450 on. Below that its lines may move by a pixel.
+FAST_LOD_ZOOMS = [3, 15, 60]
+FAST_FULL_LEVEL_ZOOM = 450
+
+
+def wiggly(lon0, lon1, lat, n):
+    """A detailed coast: waves of 0.05, 0.01 and 0.003 degrees that the coarse levels drop."""
+    pts = []
+    for i in range(n):
+        lon = lon0 + (lon1 - lon0) * i / (n - 1)
+        pts.append((round(lon, 5), round(lat + 0.05 * math.sin(lon * 37) + 0.01 * math.sin(lon * 400)
+                                         + 0.003 * math.sin(lon * 2100), 5)))
+    return pts
+
+
+# Detailed lines near the exercises, along the date line and round the north pole.
+DETAIL_COAST = [wiggly(4.0, 6.5, 43.25, 1250), wiggly(178.5, 179.99, 50.2, 750),
+                wiggly(-179.5, 179.5, 89.8, 1500)]
+DETAIL_RIVERS = [wiggly(5.0, 5.6, 43.45, 300)]
 
 
 def view_snap(s, what):
@@ -1404,7 +1424,7 @@ def fast_views(s, folder_given):
     """Drives one viewer through the views of the comparison; returns [(view, pixels)].
     Each click waits for the frames after it, so each picture is the view's."""
     s.wait_frames(3)
-    shots = [("start, zoom 0", view_snap(s, "start"))]
+    shots = [("start, zoom 0", view_snap(s, "start"), 0)]
     at, zoom = (0, 0), 0
     for i, (where, centre) in enumerate(FAST_CENTRES):
         if zoom:
@@ -1415,19 +1435,40 @@ def fast_views(s, folder_given):
             dy = max(-200, min(200, centre[1] - at[1]))
             s.click(320 + dx, 240 - dy)
             at = (at[0] + dx, at[1] + dy)
-        zooms = ([60] if i < 2 else []) + FAST_ZOOMS    # band 0..100 at two centres
+        zooms = (FAST_LOD_ZOOMS if i < 2 else []) + FAST_ZOOMS    # band 0..100 at two centres
         for z in zooms:
             if zoom:
                 s.click(9, 479)
             s.click(9, zm_y(z))
             zoom = z
             what = "%s, zoom about %d" % (where, z)
-            shots.append((what, view_snap(s, what)))
+            shots.append((what, view_snap(s, what), z))
     if not folder_given:
         s.click(149, 9)                                 # " ID ": names off
         what = "%s, zoom about %d, names off" % (FAST_CENTRES[-1][0], zoom)
-        shots.append((what, view_snap(s, what)))
+        shots.append((what, view_snap(s, what), zoom))
     return shots
+
+
+def beyond_one_pixel(a, b, w):
+    """Pixels of a whose colour b has nowhere within one pixel, and the other way round."""
+    h = min(len(a), len(b)) // (3 * w)
+    bad, row = [], 3 * w
+    for y in range(h):
+        if a[y * row:(y + 1) * row] == b[y * row:(y + 1) * row]:
+            continue
+        for x in range(w):
+            i = (y * w + x) * 3
+            if a[i:i + 3] == b[i:i + 3]:
+                continue
+            for this, other in ((a, b), (b, a)):
+                colour = this[i:i + 3]
+                if not any(other[((yy * w + xx) * 3):((yy * w + xx) * 3 + 3)] == colour
+                           for yy in range(max(0, y - 1), min(h, y + 2))
+                           for xx in range(max(0, x - 1), min(w, x + 2))):
+                    bad.append((x, y))
+                    break
+    return bad
 
 
 def diff_summary(a, b, w):
@@ -1445,7 +1486,9 @@ def diff_summary(a, b, w):
 def case_fast_identical(fx, session):
     """viewer --fast draws the picture of the full drawing, pixel for pixel, in every zoom band
     at centres on the exercises and the track, at both ends of the date line and at both
-    poles, names on and off. With --reference OLD_VIEWER the full drawing of another build
+    poles, names on and off; below zoom 450, where it draws coarser levels of the coastlines
+    and rivers, every pixel that differs has one of its colour within a pixel in the other
+    picture. With --reference OLD_VIEWER the full drawing of another build
     is the reference; with --folder DIR a real simulator folder replaces the test world."""
     folder = fx.tools.get("folder")
     if folder:
@@ -1455,8 +1498,9 @@ def case_fast_identical(fx, session):
         for entry in os.listdir(src):
             os.symlink(os.path.join(src, entry), fx.path(entry))
     else:
-        fx.polylines("data/world_coast.dat", COAST + EDGE_COAST)
-        fx.polylines("data/rivers.dat", RIVERS + EDGE_RIVERS)
+        fx.polylines("data/world_coast.dat", COAST + EDGE_COAST + DETAIL_COAST)
+        fx.polylines("data/rivers.dat", RIVERS + EDGE_RIVERS + DETAIL_RIVERS)
+        fx.write("data/rivers.lod", "CHARTLOD damaged\n")   # refused: the rivers are simplified at start-up
         fx.airports(AIRPORTS + EDGE_AIRPORTS)
         fx.runways(RUNWAYS + [("RW0101", "AP0101", 180216, 647892, 180252, 648108)])
         fx.navaids(NAVAIDS + EDGE_NAVAIDS)
@@ -1484,16 +1528,24 @@ def case_fast_identical(fx, session):
         sys.stdout.flush()
     c = Checks()
     ref_name = runs[0][0]
+    within = []
     for (name, _, _), shots in zip(runs[1:], results[1:]):
-        for (what, ref), (_, shot) in zip(results[0], shots):
+        for (what, ref, zoom), (_, shot, _) in zip(results[0], shots):
             if shot == ref:
                 continue
+            if name == "--fast" and zoom < FAST_FULL_LEVEL_ZOOM:
+                bad = beyond_one_pixel(ref, shot, 640)
+                if not bad:
+                    within.append(what)
+                    continue
+                what += " (%d pixels beyond one pixel, first %s)" % (len(bad), bad[:3])
             tag = "%s-%s" % ("".join(ch if ch.isalnum() else "_" for ch in what), name.strip("-"))
             for suffix, data in (("", shot), ("-ref", ref)):
                 with open(fx.path(tag + suffix + ".rgb"), "wb") as f:
                     f.write(data)
             c(False, "%s: %s differs from %s: %s" % (what, name, ref_name, diff_summary(ref, shot, 640)))
     print("compared %d views of %s" % (len(results[0]), ", ".join(r[0] for r in runs)))
+    print("--fast within one pixel, not identical: %s" % ("; ".join(within) or "none"))
     c.done()
 
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gshhg_convert.h"
+#include "polyline_levels.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ void usage(std::FILE* out) {
                "                h high (gmt-gshhg-high), f full (gmt-gshhg-full)\n"
                "  --gshhg-dir   folder of binned_GSHHS_*.nc and binned_river_*.nc (default /usr/share/gmt-gshhg)\n"
                "  --out         output folder (default data)\n"
-               "Pieces cut by the bins are joined again where their ends meet exactly.\n");
+               "Pieces cut by the bins are joined again where their ends meet exactly. Beside each\n"
+               "file its levels of detail for viewer --fast (world_coast.lod, rivers.lod).\n");
 }
 
 bool parseClasses(const std::string& text, std::vector<int>* out) {
@@ -98,6 +100,15 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %zu pieces joined into %zu segments, %zu points -> %s\n", job.what, stats.pieces,
                 stats.lines, stats.points, job.out.c_str());
+    // The levels of detail beside it, so that the viewer simplifies nothing at start-up.
+    std::vector<size_t> points;
+    if (!writeLevelsBeside(job.out, &points, &error)) {
+      std::fprintf(stderr, "gshhg2dat: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("%s: levels of detail of", job.what);
+    for (size_t n : points) std::printf(" %zu", n);
+    std::printf(" points -> %s\n", levelsPathFor(job.out).c_str());
   }
   return 0;
 }
