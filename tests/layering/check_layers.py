@@ -28,7 +28,7 @@ ALLOWED = {
     "plugin": ["plugin", "common"],
     "bridge": ["bridge", "exercises", "geodata", "xmlconfig", "common", "plugin"],
     "checker": ["checker", "exercises", "geodata", "xmlconfig", "common"],
-    "tools/exercheck": ["checker", "exercises", "geodata", "xmlconfig", "common"],
+    "tools/exercheck": ["tools/exercheck", "checker", "exercises", "geodata", "xmlconfig", "common"],
 }
 # Folders whose includes name the header's folder ("geodata/nav_database.h").
 QUALIFIED = {"checker", "tools/exercheck"}
@@ -47,6 +47,9 @@ def main(root):
             if name.endswith(".h"):
                 owner.setdefault(name, set()).add(f)
                 owner.setdefault("%s/%s" % (f, name), set()).add(f)
+            elif name.endswith(".cli"):
+                # The program's description, embedded by CMake as FOLDER/cli_description.h.
+                owner.setdefault("%s/cli_description.h" % os.path.basename(f), set()).add(f)
     breaches = []
     for f in folders:
         for name in sorted(os.listdir(os.path.join(root, f))):
