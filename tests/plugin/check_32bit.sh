@@ -29,6 +29,7 @@ mkdir -p "$work/host"
 g++ "${flags[@]}" -ftemplate-depth=2048 -I"$src/bridge" -I"$src/geodata" -I"$work" \
   -DORVANDEL_DEFAULT_PLUGIN="\"$work/OrvandelDLL.so\"" -DORVANDEL_HOST_NO_CLASS \
   "$src/bridge/stand_in_host.cpp" "$src/tools/host/orvandel_host_main.cpp" "$src/common/simpath.cpp" "$src/common/cli.cpp" \
+  "$src/common/installed.cpp" \
   "$src/bridge/"nmea_*.cpp "$src/bridge/gpx_writer.cpp" "$src/common/utf8.cpp" "$src/geodata/track_file.cpp" \
   "$src/geodata/great_circle.cpp" -ldl -o "$work/orvandel-host"
 

@@ -22,18 +22,11 @@
 #include "bridge/class_session.h"
 #endif
 #include "cli.h"
+#include "installed.h"
 #include "nmea_bridge.h"
 #include "simpath.h"
 #include "stand_in_host.h"
 #include "host/cli_description.h"  // made from orvandel-host.cli
-
-// Where the package installs the plug-in: PREFIX/lib/<package>/<file>.
-#ifndef ORVANDEL_PACKAGE
-#define ORVANDEL_PACKAGE "ifrchart"
-#endif
-#ifndef ORVANDEL_PLUGIN_FILE
-#define ORVANDEL_PLUGIN_FILE "OrvandelDLL.so"
-#endif
 
 namespace {
 
@@ -53,17 +46,10 @@ bool number(const char* text, double* out) {
 
 const int kContinue = cli::kContinue;  // a step went well: go on
 
-// The plug-in installed beside this program (PREFIX/bin and PREFIX/lib/<package>),
-// else the one this program was built with.
-std::string defaultPlugin(const char* argv0) {
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "");
-  dir = dir.substr(0, dir.find_last_of('/') + 1);
-  const std::string installed = dir + "../lib/" ORVANDEL_PACKAGE "/" ORVANDEL_PLUGIN_FILE;
-  struct stat st;
-  if (!dir.empty() && ::stat(installed.c_str(), &st) == 0) return installed;
-  return ORVANDEL_DEFAULT_PLUGIN;
+// The plug-in the package installed beside this program, else the one of its build.
+std::string defaultPlugin() {
+  const std::string packaged = installed::file(std::string("lib/") + installed::kPackage + "/plugin/OrvandelDLL.so");
+  return packaged.empty() ? ORVANDEL_DEFAULT_PLUGIN : packaged;
 }
 
 // A file source's relative path made absolute now, while the current folder is
@@ -320,7 +306,7 @@ int classroom(const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  o.plugin = defaultPlugin(argv[0]);
+  o.plugin = defaultPlugin();
   cli::Parser args(kCliDescription);
   if (int r = parseArguments(argc, argv, args, &o); r != kContinue) return r;
   if (o.classroom) return classroom(o);
