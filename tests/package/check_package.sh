@@ -127,6 +127,12 @@ if command -v Xvfb >/dev/null 2>&1; then
   Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+fi
+if [ -z "$xvfb_pid" ]; then
+  echo "package: no Xvfb (package xvfb): the installed chart's window is not checked"
+elif ! DISPLAY=":$display" glxinfo -B >/dev/null 2>&1; then
+  echo "package: no X server with GLX here: the installed chart's window is not checked"
+else
   (cd "$sim" && exec env DISPLAY=":$display" "$bin/ifrchart-viewer" >"$work/viewer.log" 2>&1) &
   viewer_pid=$!
   for _ in $(seq 300); do
@@ -140,8 +146,6 @@ if command -v Xvfb >/dev/null 2>&1; then
   kill "$viewer_pid" 2>/dev/null
   wait "$viewer_pid" 2>/dev/null
   viewer_pid=
-else
-  echo "package: no Xvfb (package xvfb): the installed chart's window is not checked"
 fi
 
 # ---- removed ----
