@@ -15,6 +15,7 @@ PACKAGES=(
   libxml2-utils g++-multilib nlohmann-json3-dev
   libgps-dev gpsd gpsd-clients libexpat1-dev
   libgeographiclib-dev libpcap-dev
+  dpkg-dev file
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything and runs every test, stage by
-# stage: build, unit tests, GUI tests, plug-in tests, the sanitizer build and its tests,
+# stage: build, unit tests, GUI tests, plug-in tests, the Debian package (built, installed
+# into a scratch root and run there), the sanitizer build and its tests,
 # and short fuzz runs. Every stage runs even when an earlier one failed, so one broken
 # test never hides the others; a table of the stages ends the run, followed by every
 # skipped test with its reason. Exit status 1 when any stage failed.
@@ -14,7 +15,7 @@ logs=$root/build/test-logs
 mkdir -p "$logs"
 rm -f "$logs"/*.xml "$logs"/*.log
 
-names=() results=() counts=() times=()
+names=() results=() counts=() times=() step_skips=()
 
 # record NAME STATUS COUNT SECONDS
 record() {
@@ -28,7 +29,14 @@ run_step() {
   local t0=$SECONDS status=passed
   echo "==== $name"
   "$@" 2>&1 | tee "$logs/$name.log"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=failed
+  local code=${PIPESTATUS[0]}
+  # 77: the stage cannot run here; its "SKIP: reason" line is listed at the end.
+  if [ "$code" -eq 77 ]; then
+    status=skipped
+    step_skips+=("$name: $(sed -n 's/^SKIP: //p' "$logs/$name.log" | tail -1)")
+  elif [ "$code" -ne 0 ]; then
+    status=failed
+  fi
   # A stage that counts its own parts says so in a last line "NAME: N passed, M failed".
   local count
   count=$(sed -n "s/^$name: \([0-9]* passed, [0-9]* failed\)$/\1/p" "$logs/$name.log" | tail -1)
@@ -81,6 +89,9 @@ run_ctest unit build -LE 'gui|plugin'
 run_ctest gui build -L gui
 run_ctest plugin build -L plugin
 
+# The Debian package from this build, installed into a scratch root and run there.
+run_step package bash tests/package/check_package.sh
+
 # The GL-free unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 build_san() {
   cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHART_SANITIZE=ON \
@@ -129,6 +140,8 @@ if rows:
     for name, reason in rows:
         print("  %s: %s" % (name, reason))
 PY
+
+for skip in "${step_skips[@]}"; do echo "skipped stage $skip"; done
 
 if [ "$failed_stages" -ne 0 ]; then
   echo "tests: $failed_stages stage(s) failed"

@@ -2,6 +2,8 @@
 // with its PUI panel and input handlers, the altitude profile window, and GLUT's
 // main loop. Everything after start-up runs in GLUT and PUI callbacks on the one
 // thread; the arithmetic they apply lives in chart_view.h and viewer_layout.h.
+#include <unistd.h>
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <plib/fnt.h>
@@ -22,6 +24,7 @@
 #include "exercise_draw.h"
 #include "follow_mode.h"
 #include "ifr_exercise_set.h"
+#include "installed.h"
 #include "map_data_set.h"
 #include "profile_draw.h"
 #include "simpath.h"
@@ -388,8 +391,13 @@ static puText* makeText(int x, int y, const char* label) {
 
 static fntTexFont* loadFont() {
   // PLIB reports a missing or bad font itself; the text of that window stays empty.
+  // The simulator folder's own font, else the one the package installed.
   static std::string path;
   path = simpath::resolve("data\\Helvetica.txf");
+  if (::access(path.c_str(), R_OK) != 0) {
+    const std::string packaged = installed::file(std::string("share/") + installed::kPackage + "/Helvetica.txf");
+    if (!packaged.empty()) path = packaged;
+  }
   fntTexFont* font = new fntTexFont;
   font->load(path.c_str());
   return font;

@@ -31,6 +31,7 @@
 
 #include "nmea_sentence.h"
 #include "track_file.h"
+#include "temp_folder.h"
 #include "test_files.h"
 #include "host_process.h"
 
@@ -50,15 +51,10 @@ std::vector<std::string> splitLines(const std::string& text) {
 class Bridge : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/nmea-sim-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder = pattern;
+    folder = temp.path();
     fs::create_directory(folder / "DATA");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
+  TempFolder temp{"nmea-sim"};
   // A second simulator folder for a second recording to compare with.
   fs::path sibling(const std::string& name) {
     fs::path p = folder / name;

@@ -19,6 +19,7 @@
 
 #include "chart_draw.h"
 #include "chart_lists.h"
+#include "temp_folder.h"
 #include "txf_font.h"
 
 namespace {
@@ -111,9 +112,8 @@ class ChartGl : public ::testing::Test {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(400, 400);
     glutCreateWindow("chart_gl_tests");
-    std::snprintf(folder, sizeof folder, "%s", "/tmp/chart_gl_XXXXXX");
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    ASSERT_EQ(chdir(folder), 0);
+    folder = new TempFolder("chart_gl", TempFolder::Enter);
+    ASSERT_FALSE(folder->path().empty());
     data = new MapDataSet("data\\__ORVANDEL.dat");
     TxfFont txf;
     std::string error;
@@ -126,15 +126,15 @@ class ChartGl : public ::testing::Test {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
   static void TearDownTestSuite() {
-    std::remove("font.txf");
-    if (chdir("/") == 0) rmdir(folder);
+    delete folder;
+    folder = nullptr;
   }
-  static char folder[64];
+  static TempFolder* folder;
   static MapDataSet* data;
   static fntTexFont* font;
   static fntRenderer* text;
 };
-char ChartGl::folder[64];
+TempFolder* ChartGl::folder = nullptr;
 MapDataSet* ChartGl::data = nullptr;
 fntTexFont* ChartGl::font = nullptr;
 fntRenderer* ChartGl::text = nullptr;

@@ -9,6 +9,7 @@
 
 #include "chart_view.h"
 #include "follow_mode.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ TEST(FollowMode, ReadsAgainWhenSizeOrTimeChanged) {
 }
 
 TEST(FollowMode, StampsASimulatorPath) {
-  char pattern[] = "/tmp/follow-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const TempFolder temp("follow");
+  const std::string dir = temp.path().string();
   ASSERT_EQ(std::system(("mkdir " + dir + "/DATA").c_str()), 0);
   const std::string file = dir + "/DATA/__ORVANDEL.dat";
   std::FILE* out = std::fopen(file.c_str(), "w");
@@ -61,7 +61,6 @@ TEST(FollowMode, StampsASimulatorPath) {
   EXPECT_NE(fileStamp(dir + "\\data\\__ORVANDEL.dat"), before);
   EXPECT_FALSE(fileStamp(dir + "\\data\\none.dat").exists);
   EXPECT_FALSE(fileStamp("").exists);
-  std::system(("rm -rf " + dir).c_str());
 }
 
 TEST(FollowMode, ZoomsToTheLast36NmBandUnlessCloser) {

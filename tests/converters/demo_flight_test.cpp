@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "demo_flight.h"
-#include "test_dir.h"
+#include "temp_folder.h"
 
 TEST(DemoFlight, FliesTheProceduresItClaims) {
   const DemoPlaces pl;
@@ -39,7 +39,7 @@ TEST(DemoFlight, FliesTheProceduresItClaims) {
 }
 
 TEST(DemoFlight, ScriptLinesAreHostTicks) {
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
   std::vector<FlightTick> ticks = {{{43.5, -1.25}, 1000, 120, 0}, {{-33.9, 151.2}, 50.5, 0, 0}};
   ASSERT_TRUE(writeHostScript(dir.file("s.txt"), ticks, 1.0));
   std::FILE* f = std::fopen(dir.file("s.txt").c_str(), "r");

@@ -7,7 +7,7 @@
 
 #include "gshhg_convert.h"
 #include "polyline_set.h"
-#include "test_dir.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(GshhgJoin, NeverAcrossTheAntimeridian) {
 }
 
 TEST(GshhgWrite, FileReadsBackThroughPolylineSet) {
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
   GeoLine a;
   a.id = 1;
   a.lon = {5.25, 5.30, -179.99999};
@@ -116,7 +116,7 @@ TEST(GshhgReal, LowResolutionCoastAndRiversPassKnownPlaces) {
   const char* coastNc = "/usr/share/gmt-gshhg/binned_GSHHS_l.nc";
   const char* riverNc = "/usr/share/gmt-gshhg/binned_river_l.nc";
   if (!exists(coastNc) || !exists(riverNc)) GTEST_SKIP() << "gmt-gshhg-low is not installed";
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
 
   GeoLineFilter coast;
   coast.levels = {1};
@@ -173,7 +173,7 @@ TEST(GshhgReal, LowResolutionCoastAndRiversPassKnownPlaces) {
 
 TEST(GshhgCli, WritesBothFilesAndRejectsBadOptions) {
   if (!exists("/usr/share/gmt-gshhg/binned_GSHHS_c.nc")) GTEST_SKIP() << "gmt-gshhg-low is not installed";
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
   const std::string tool = GSHHG2DAT_PATH;
   EXPECT_EQ(std::system((tool + " --resolution c --rivers 1 --out out/data >/dev/null").c_str()), 0);
   PolylineSet coast("out/data/world_coast.dat");

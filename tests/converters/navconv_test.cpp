@@ -10,7 +10,7 @@
 
 #include "nav_database.h"
 #include "navconv.h"
-#include "test_dir.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(NavconvText, CsvQuotesCommasAndLineBreaks) {
             (std::vector<std::string>{"1", "a, b", "", "say \"hi\"", "x"}));
   EXPECT_EQ(splitCsvRecord(""), (std::vector<std::string>{""}));
 
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
   ASSERT_TRUE(dir.write("in.csv", "h1,h2\r\n\"two\r\nlines\",2\r\nlast,3"));
   std::FILE* f = std::fopen(dir.file("in.csv").c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -84,7 +84,7 @@ TEST(NavconvText, CsvQuotesCommasAndLineBreaks) {
 }
 
 TEST(NavconvSimData, NavAndAptFilesReadBackThroughTheDatabase) {
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
   ASSERT_FALSE(dir.path().empty());
   ASSERT_TRUE(writeGzip(dir.file("nav.dat.gz"),
       "\r\n810 Version - data cycle 2013.10\r\n"
@@ -176,7 +176,7 @@ TEST(NavconvSimData, NavAndAptFilesReadBackThroughTheDatabase) {
 }
 
 TEST(NavconvSimData, DamagedOrMissingFilesFail) {
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
   NavData data;
   std::string error;
   EXPECT_FALSE(readNavDat(dir.file("none.gz"), &data, &error));
@@ -205,7 +205,7 @@ TEST(NavconvSimData, DamagedOrMissingFilesFail) {
 }
 
 TEST(NavconvOurAirports, SmallFilesReadBackThroughTheDatabase) {
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
   const std::string head =
       "\"id\",\"filename\",\"ident\",\"name\",\"type\",\"frequency_khz\",\"latitude_deg\",\"longitude_deg\","
       "\"elevation_ft\",\"iso_country\",\"dme_frequency_khz\",\"dme_channel\",\"dme_latitude_deg\","
@@ -269,7 +269,7 @@ TEST(NavconvOurAirports, SmallFilesReadBackThroughTheDatabase) {
 }
 
 TEST(NavconvOurAirports, AirportsFileAndMissingColumns) {
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
   ASSERT_TRUE(dir.write("airports.csv",
       "\"id\",\"ident\",\"type\",\"name\",\"latitude_deg\",\"longitude_deg\",\"elevation_ft\",\"continent\","
       "\"iso_country\",\"iso_region\",\"municipality\",\"scheduled_service\",\"gps_code\",\"iata_code\"\n"
@@ -294,7 +294,7 @@ TEST(NavconvOurAirports, RealSnapshot) {
   std::FILE* probe = std::fopen((src + "/navaids.csv").c_str(), "rb");
   if (!probe) GTEST_SKIP() << "no OurAirports copy in " << src;
   std::fclose(probe);
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
   const std::string cmd = std::string(NAVCONV_PATH) + " oa --navaids " + src + "/navaids.csv --runways " + src +
                           "/runways.csv --out SYSTEM";
   ASSERT_EQ(runStatus(cmd), 0) << cmd;
@@ -323,7 +323,7 @@ TEST(NavconvOurAirports, RealSnapshot) {
 }
 
 TEST(NavconvCli, BadArgumentsAndMissingFiles) {
-  ScopedTestDir dir;
+  TempFolder dir("convtest", TempFolder::Enter);
   EXPECT_EQ(runStatus(NAVCONV_PATH), 2);
   EXPECT_EQ(runStatus(std::string(NAVCONV_PATH) + " xx --nav a"), 2);
   EXPECT_EQ(runStatus(std::string(NAVCONV_PATH) + " fg --nav missing.gz --apt missing.gz"), 1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ifr_exercise_set.h"
+#include "temp_folder.h"
 #include "test_files.h"
 
 inline NavaidRecord navaid(const char* ident, const char* name, double variation, double x, double y,
@@ -30,13 +31,8 @@ inline NavaidRecord navaid(const char* ident, const char* name, double variation
 // A file in a per-test temporary folder, removed with the fixture.
 class ExerciseFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("exercises_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override { dir = temp.path(); }
+  TempFolder temp{"exercises"};
 
  public:
   // Each call writes a new file, so several sets can be loaded in one test.

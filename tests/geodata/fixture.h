@@ -8,23 +8,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+
+#include "temp_folder.h"
 
 class ScratchDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/geodata-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd_ = cwd;
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    temp_ = std::make_unique<TempFolder>("geodata-test", TempFolder::Enter);
+    dir_ = temp_->path().string();
   }
-  void TearDown() override {
-    if (!oldCwd_.empty()) (void)::chdir(oldCwd_.c_str());
-    if (!dir_.empty()) (void)std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void TearDown() override { temp_.reset(); }
 
   static void writeText(const std::string& path, const std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -34,6 +29,6 @@ class ScratchDir : public ::testing::Test {
   }
   static void makeDir(const std::string& path) { (void)std::system(("mkdir -p '" + path + "'").c_str()); }
 
+  std::unique_ptr<TempFolder> temp_;
   std::string dir_;
-  std::string oldCwd_;
 };

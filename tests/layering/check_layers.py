@@ -30,7 +30,7 @@ ALLOWED = {
     "plugin": ["plugin", "common"],
     "bridge": ["bridge", "exercises", "geodata", "xmlconfig", "common", "plugin"],
     "checker": ["checker", "exercises", "geodata", "xmlconfig", "common"],
-    "tools/exercheck": ["checker", "exercises", "geodata", "xmlconfig", "common"],
+    "tools/exercheck": ["tools/exercheck", "checker", "exercises", "geodata", "xmlconfig", "common"],
     # The debrief reads NMEA logs with the bridge's parser and names missing
     # navaids with the checker's finder.
     "debrief": ["debrief", "checker", "bridge", "exercises", "geodata", "xmlconfig", "common"],
@@ -53,6 +53,9 @@ def main(root):
             if name.endswith(".h"):
                 owner.setdefault(name, set()).add(f)
                 owner.setdefault("%s/%s" % (f, name), set()).add(f)
+            elif name.endswith(".cli"):
+                # The program's description, embedded by CMake as FOLDER/cli_description.h.
+                owner.setdefault("%s/cli_description.h" % os.path.basename(f), set()).add(f)
     breaches = []
     for f in folders:
         for name in sorted(os.listdir(os.path.join(root, f))):

@@ -21,10 +21,15 @@ fi
 flags=(-m32 -std=c++17 -O2 -Wall -Wextra -Werror -I"$src/plugin" -I"$src/common")
 g++ "${flags[@]}" -shared -fPIC -fvisibility=hidden -Wl,--version-script="$src/plugin/exports.map" \
   "$src/plugin/orvandel_dll.cpp" "$src/plugin/track_recorder.cpp" "$src/common/simpath.cpp" -o "$work/OrvandelDLL.so"
-# The host with its NMEA bridge (built without libgps: no 32-bit one is installed).
-g++ "${flags[@]}" -ftemplate-depth=2048 -I"$src/bridge" -I"$src/geodata" \
+# The host with its NMEA bridge (built without libgps: no 32-bit one is installed),
+# its description embedded as CMake embeds it.
+mkdir -p "$work/host"
+{ printf 'static const char kCliDescription[] = R"cli('; cat "$src/tools/host/orvandel-host.cli"; printf ')cli";\n'; } \
+  >"$work/host/cli_description.h"
+g++ "${flags[@]}" -ftemplate-depth=2048 -I"$src/bridge" -I"$src/geodata" -I"$work" \
   -DORVANDEL_DEFAULT_PLUGIN="\"$work/OrvandelDLL.so\"" -DORVANDEL_HOST_NO_CLASS \
-  "$src/bridge/stand_in_host.cpp" "$src/tools/host/orvandel_host_main.cpp" "$src/common/simpath.cpp" \
+  "$src/bridge/stand_in_host.cpp" "$src/tools/host/orvandel_host_main.cpp" "$src/common/simpath.cpp" "$src/common/cli.cpp" \
+  "$src/common/installed.cpp" \
   "$src/bridge/"nmea_*.cpp "$src/bridge/gpx_writer.cpp" "$src/common/utf8.cpp" "$src/geodata/track_file.cpp" \
   "$src/geodata/great_circle.cpp" -ldl -o "$work/orvandel-host"
 

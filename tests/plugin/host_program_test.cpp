@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "plugin_fixture.h"
+#include "temp_folder.h"
 #include "track_file.h"
 
 namespace {
@@ -28,15 +29,8 @@ CommandResult run(const std::string& command) {
 
 class HostProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvandel-sim-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
+  void SetUp() override { folder = temp.path(); }
+  TempFolder temp{"orvandel-sim"};
   std::string host(const std::string& args) const {
     return std::string(ORVANDEL_HOST_PATH) + " --plugin " + ORVANDEL_PLUGIN_PATH + " --dir " + folder.string() +
            " " + args;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "stand_in_host.h"
+#include "temp_folder.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -34,24 +35,21 @@ class PluginTest : public ::testing::Test {
 
   void prepare(const std::string& dataFolder) {
     host.reset();
-    char pattern[] = "/tmp/orvandel-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder = pattern;
+    temp.reset();  // a second prepare() starts afresh
+    temp = std::make_unique<TempFolder>("orvandel-test", TempFolder::Enter);
+    folder = temp->path();
+    ASSERT_FALSE(folder.empty());
     if (!dataFolder.empty()) fs::create_directory(folder / dataFolder);
     trackPath = folder / (dataFolder.empty() ? "DATA" : dataFolder) / "__ORVANDEL.dat";
     fs::path copy = folder / "OrvandelDLL-copy.so";
     fs::copy_file(ORVANDEL_PLUGIN_PATH, copy);
-    previous = fs::current_path();
-    fs::current_path(folder);
     host = std::make_unique<StandInHost>(copy.string());
     ASSERT_TRUE(host->loaded) << host->error;
   }
 
   void TearDown() override {
     host.reset();
-    if (!previous.empty()) fs::current_path(previous);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    temp.reset();
   }
 
   // Set-up, menu and windows, as before a recording; the call log starts empty.
@@ -76,5 +74,6 @@ class PluginTest : public ::testing::Test {
   std::vector<std::string> trackLines() const { return lines(readFile(trackPath)); }
 
   std::unique_ptr<StandInHost> host;
-  fs::path folder, trackPath, previous;
+  fs::path folder, trackPath;
+  std::unique_ptr<TempFolder> temp;
 };

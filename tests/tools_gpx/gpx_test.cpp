@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "gpx_writer.h"
+#include "temp_folder.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -32,15 +33,8 @@ int run(const std::string& command, std::string* out = nullptr) {
 
 class Track2Gpx : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/track2gpx-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
+  void SetUp() override { dir = temp.path(); }
+  TempFolder temp{"track2gpx"};
   fs::path write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
     return dir / name;

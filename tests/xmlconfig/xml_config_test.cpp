@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "xml_config.h"
+#include "temp_folder.h"
 #include "xml_test_util.h"
 
 namespace {
@@ -24,13 +25,8 @@ std::vector<std::string> split(const char* p) {
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("xmlcfg_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override { dir = temp.path(); }
+  TempFolder temp{"xmlcfg"};
   std::string writeFile(const std::string& name, const std::string& text) {
     const std::string p = (dir / name).string();
     std::ofstream(p, std::ios::binary) << text;

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <string>
 
+#include "cli.h"
 #include "demo_flight.h"
 #include "nav_database.h"
+#include "demo/cli_description.h"  // made from demoflight.cli
 
 namespace {
 
@@ -36,17 +38,11 @@ bool findNear(const std::vector<NavaidRecord>& list, const char* ident, GeoPos n
 int main(int argc, char** argv) {
   std::string out = "demo_flight.txt";
   double aux = 1.0;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
-    else if (!std::strcmp(argv[i], "--aux") && i + 1 < argc) aux = std::atof(argv[++i]);
-    else {
-      std::fprintf(stderr,
-                   "usage: demoflight [--out FILE] [--aux X]\n"
-                   "Writes the host script of the demo sortie (LFML 31R, MTG, 12 NM arc, MJ hold, 31R).\n"
-                   "Reads SYSTEM/*.POD of the working directory for the navaids and the runway.\n");
-      return 2;
-    }
-  }
+  cli::Parser args(kCliDescription);
+  args.on("--out", [&](const char* v) { return (out = v ? v : "", std::string()); });
+  args.on("--aux", [&](const char* v) { return (aux = v ? std::atof(v) : aux, std::string()); });
+  if (const int status = args.parse(argc, argv); status != cli::kContinue) return status;
+  if (!args.positional().empty()) return args.usageError("unexpected argument " + args.positional()[0]);
   DemoPlaces places;
   NavDatabase db;
   if (!findNear(db.vors, "MTG", places.vor, &places.vor, &places.vorVariation))

@@ -14,62 +14,12 @@
 #include "checker/exercise_check.h"
 #include "checker/exercise_explain.h"
 #include "checker/navaid_finder.h"
+#include "common/cli.h"
 #include "common/simpath.h"
 #include "geodata/nav_database.h"
+#include "exercheck/cli_description.h"  // made from exercheck.cli
 
 namespace {
-
-void usage(std::FILE* out) {
-  std::fprintf(out,
-      "usage: exercheck [--werror] [--json] SIMFOLDER [EXERCISES.xml]\n"
-      "       exercheck --explain SIMFOLDER [EXERCISES.xml]\n"
-      "       exercheck --report SIMFOLDER [EXERCISES.xml]\n"
-      "       exercheck --find TEXT [--near IDENT | --near NAME | --near LAT LON] [SIMFOLDER]\n"
-      "       exercheck --help\n"
-      "\n"
-      "Checks an exercises file the way the viewer reads it, against the navaid table of a\n"
-      "simulator folder (SIMFOLDER/SYSTEM/NAVAID.POD). The file is SIMFOLDER's\n"
-      "DATA/IFR_EXERCISES.xml unless EXERCISES.xml is given (relative to where exercheck runs).\n"
-      "\n"
-      "Without an option: one line per problem, in the form compilers use,\n"
-      "  FILE:LINE: error: DATA07 FORM:TURN: \"left\" is not LEFT; the hold turns right\n"
-      "naming the exercise element, the key, what was read and what the viewer draws because\n"
-      "of it, then a summary line. Errors make the picture wrong; warnings are legal but\n"
-      "suspicious.\n"
-      "  --werror   count warnings as errors\n"
-      "  --json     print the problems as a JSON array of objects with file, line (null for\n"
-      "             the whole file), severity, element, key and message; no summary line\n"
-      "\n"
-      "--explain    what the viewer will draw for each exercise: kind, reference point,\n"
-      "             magnetic and true courses, turn side and leg length of a hold, every fix\n"
-      "             and arc waypoint in the coordinate syntax (N-43*23.07 E-5*05.13)\n"
-      "--report     the viewer's own messages and report, exactly as it prints them\n"
-      "--find TEXT  the VOR and NDB navaids whose identifier or name holds TEXT (ignoring case\n"
-      "             and accents; \"\" lists all): type, identifier, the exact name to write in\n"
-      "             NAME, position in the coordinate syntax and magnetic variation (the navaid\n"
-      "             table holds no frequency). SIMFOLDER defaults to the current folder.\n"
-      "  --near IDENT      also the distance (NM) and bearing from that navaid (true, and\n"
-      "                    magnetic with its variation), nearest first; a whole name will do\n"
-      "                    where no identifier matches\n"
-      "  --near LAT LON    the same from a point: decimal degrees or the coordinate syntax\n"
-      "Names are compared byte for byte by the viewer: the table stores them in Latin-1, so a\n"
-      "name with accents must be saved in that encoding. exercheck prints UTF-8.\n"
-      "\n"
-      "Exit status:\n"
-      "  0  checking: no error (warnings allowed unless --werror); --find: navaids found;\n"
-      "     --explain, --report, --help: done\n"
-      "  1  checking: at least one error (an exercises file that cannot be read is one);\n"
-      "     --find: no navaid holds TEXT\n"
-      "  2  a usage problem (unknown option, missing or extra argument, a --near that names\n"
-      "     no navaid or several) or a folder exercheck cannot work in (none, or for --find\n"
-      "     one without a readable SYSTEM/NAVAID.POD)\n");
-}
-
-int usageError(const std::string& why) {
-  std::fprintf(stderr, "exercheck: %s\n", why.c_str());
-  usage(stderr);
-  return 2;
-}
 
 bool readWhole(const std::string& path, std::string* text) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -95,52 +45,44 @@ struct Options {
   std::vector<std::string> positional;
 };
 
-// 0 on success, else the exit status of a usage problem (after its message).
-int parseOptions(int argc, char** argv, Options* o, bool* help) {
-  auto setMode = [&](Options::Mode m) {
+// cli::kContinue, or the exit status to end with (after --help or a usage problem).
+int parseOptions(int argc, char** argv, cli::Parser& args, Options* o) {
+  const std::string oneMode = "only one of --explain, --report and --find at a time";
+  auto setMode = [o](Options::Mode m) {
     if (o->mode != Options::Check) return false;
     o->mode = m;
     return true;
   };
-  bool optionsEnd = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (optionsEnd || a.size() < 2 || a[0] != '-') {
-      o->positional.push_back(a);
-    } else if (a == "--") {
-      optionsEnd = true;
-    } else if (a == "--help" || a == "-h") {
-      *help = true;
-    } else if (a == "--werror") {
-      o->werror = true;
-    } else if (a == "--json") {
-      o->json = true;
-    } else if (a == "--explain" || a == "--report") {
-      if (!setMode(a == "--explain" ? Options::Explain : Options::Report))
-        return usageError("only one of --explain, --report and --find at a time");
-    } else if (a == "--find") {
-      if (!setMode(Options::Find)) return usageError("only one of --explain, --report and --find at a time");
-      if (i + 1 >= argc) return usageError("--find needs a text");
-      o->findText = argv[++i];
-    } else if (a == "--near") {
-      if (i + 1 >= argc) return usageError("--near needs a navaid identifier, or a latitude and a longitude");
-      o->near.push_back(argv[++i]);
-      double lat, lon;
-      if (i + 1 < argc && checktext::parseDegrees(o->near[0], true, &lat) &&
-          checktext::parseDegrees(argv[i + 1], false, &lon))
-        o->near.push_back(argv[++i]);
-    } else {
-      return usageError("unknown option " + a);
+  args.flag("--werror", &o->werror);
+  args.flag("--json", &o->json);
+  args.on("--explain", [&](const char*) { return setMode(Options::Explain) ? "" : oneMode; });
+  args.on("--report", [&](const char*) { return setMode(Options::Report) ? "" : oneMode; });
+  args.on("--find", [&](const char* v) -> std::string {
+    if (!setMode(Options::Find)) return oneMode;
+    if (!v) return "--find needs a text";
+    o->findText = v;
+    return "";
+  });
+  args.on("--near", [&](const char* v) -> std::string {
+    if (!v) return "--near needs a navaid identifier, or a latitude and a longitude";
+    o->near.push_back(v);
+    double lat, lon;
+    if (args.peek() && checktext::parseDegrees(o->near[0], true, &lat) &&
+        checktext::parseDegrees(args.peek(), false, &lon)) {
+      o->near.push_back(args.peek());
+      args.take();
     }
-  }
-  if (*help) return 0;
+    return "";
+  });
+  if (const int status = args.parse(argc, argv); status != cli::kContinue) return status;
+  o->positional = args.positional();
   if ((o->werror || o->json) && o->mode != Options::Check)
-    return usageError("--werror and --json go with checking only");
-  if (!o->near.empty() && o->mode != Options::Find) return usageError("--near goes with --find");
+    return args.usageError("--werror and --json go with checking only");
+  if (!o->near.empty() && o->mode != Options::Find) return args.usageError("--near goes with --find");
   const size_t maxPositional = o->mode == Options::Find ? 1 : 2;
-  if (o->positional.size() > maxPositional) return usageError("too many arguments");
-  if (o->mode != Options::Find && o->positional.empty()) return usageError("no simulator folder given");
-  return 0;
+  if (o->positional.size() > maxPositional) return args.usageError("too many arguments");
+  if (o->mode != Options::Find && o->positional.empty()) return args.usageError("no simulator folder given");
+  return cli::kContinue;
 }
 
 // Enters the simulator folder and reads its navaid table there.
@@ -202,17 +144,13 @@ int find(const Options& o, const NavDatabase& db, const std::string& folder) {
 
 int main(int argc, char** argv) {
   Options o;
-  bool help = false;
-  if (const int status = parseOptions(argc, argv, &o, &help)) return status;
-  if (help) {
-    usage(stdout);
-    return 0;
-  }
+  cli::Parser args(kCliDescription);
+  if (const int status = parseOptions(argc, argv, args, &o); status != cli::kContinue) return status;
 
   if (o.mode == Options::Find) {
     const std::string folder = o.positional.empty() ? "." : o.positional[0];
     std::unique_ptr<NavDatabase> db = openDatabase(folder);
-    if (!db) return usageError("cannot enter the simulator folder " + folder);
+    if (!db) return args.usageError("cannot enter the simulator folder " + folder);
     return find(o, *db, folder);
   }
 
@@ -220,11 +158,11 @@ int main(int argc, char** argv) {
   // started), or the folder's own, found whatever the case of its names.
   const std::string folder = o.positional[0];
   const std::string path = o.positional.size() == 2 ? o.positional[1] : simpath::resolve(folder + "/DATA\\IFR_EXERCISES.xml");
-  if (!isFolder(simpath::resolve(folder))) return usageError("cannot enter the simulator folder " + folder);
+  if (!isFolder(simpath::resolve(folder))) return args.usageError("cannot enter the simulator folder " + folder);
   std::string text;
   const bool readable = readWhole(path, &text);
   std::unique_ptr<NavDatabase> db = openDatabase(folder);
-  if (!db) return usageError("cannot enter the simulator folder " + folder);
+  if (!db) return args.usageError("cannot enter the simulator folder " + folder);
 
   if (o.mode == Options::Report) {
     // What the viewer prints: the loader's messages, resolve's, then the report.

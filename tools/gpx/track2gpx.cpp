@@ -4,24 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "cli.h"
 #include "gpx_writer.h"
 #include "simpath.h"
 #include "track_file.h"
+#include "gpx/cli_description.h"  // made from track2gpx.cli
 
 namespace {
-
-const char* kUsage =
-    "usage: track2gpx TRACK.dat [OUT.gpx] [--start YYYY-MM-DDTHH:MM:SSZ]\n"
-    "  Writes the track as GPX 1.1 to OUT.gpx, or to standard output.\n"
-    "  With --start (UTC) every point gets its time: the start plus the seconds\n"
-    "  recorded up to it; without, the points have no time.\n"
-    "  Exit status: 0 written, 1 track unreadable or not a track, or output failed, 2 bad arguments.\n";
-
-int usage(const char* why) {
-  if (why) std::fprintf(stderr, "track2gpx: %s\n", why);
-  std::fputs(kUsage, stderr);
-  return 2;
-}
 
 std::string trackName(const std::string& path) {
   std::string name = path;
@@ -35,29 +24,20 @@ std::string trackName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, output;
   UtcTime start;
   bool haveStart = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--start") {
-      if (i + 1 >= argc) return usage("--start needs a time");
-      if (!parseIsoTime(argv[++i], &start)) return usage("--start: not a date and time such as 2026-12-09T01:00:00Z");
-      haveStart = true;
-    } else if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage(("unknown option " + a).c_str());
-    } else if (input.empty()) {
-      input = a;
-    } else if (output.empty()) {
-      output = a;
-    } else {
-      return usage("too many file names");
-    }
-  }
-  if (input.empty()) return usage(nullptr);
+  cli::Parser args(kCliDescription);
+  args.on("--start", [&](const char* v) -> std::string {
+    if (!v) return "--start needs a time";
+    if (!parseIsoTime(v, &start)) return "--start: not a date and time such as 2026-12-09T01:00:00Z";
+    haveStart = true;
+    return "";
+  });
+  if (const int status = args.parse(argc, argv); status != cli::kContinue) return status;
+  if (args.positional().empty()) return args.usageError("");
+  if (args.positional().size() > 2) return args.usageError("too many file names");
+  const std::string input = args.positional()[0];
+  const std::string output = args.positional().size() == 2 ? args.positional()[1] : "";
   if (input.size() >= sizeof(TrackFile::fileName)) {
     std::fprintf(stderr, "track2gpx: %s: path too long\n", input.c_str());
     return 1;

@@ -8,25 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "cli.h"
 #include "gshhg_convert.h"
 #include "polyline_levels.h"
+#include "gshhg/cli_description.h"  // made from gshhg2dat.cli
 
 namespace {
-
-void usage(std::FILE* out) {
-  std::fprintf(out,
-               "usage: gshhg2dat [--resolution c|l|i|h|f] [--rivers CLASSES] [--gshhg-dir DIR] [--out DIR]\n"
-               "Writes DIR/world_coast.dat (shoreline level 1, Antarctica's ice front included, its\n"
-               "grounding line left out) and DIR/rivers.dat (the river classes given, comma-separated;\n"
-               "default 1,2: permanent and additional major rivers; 0 double-lined, 3 additional,\n"
-               "4 minor, 5-7 intermittent, 8-10 canals).\n"
-               "  --resolution  c crude, l low (default), i intermediate (package gmt-gshhg-low),\n"
-               "                h high (gmt-gshhg-high), f full (gmt-gshhg-full)\n"
-               "  --gshhg-dir   folder of binned_GSHHS_*.nc and binned_river_*.nc (default /usr/share/gmt-gshhg)\n"
-               "  --out         output folder (default data)\n"
-               "Pieces cut by the bins are joined again where their ends meet exactly. Beside each\n"
-               "file its levels of detail for viewer --fast (world_coast.lod, rivers.lod).\n");
-}
 
 bool parseClasses(const std::string& text, std::vector<int>* out) {
   std::stringstream in(text);
@@ -53,32 +40,22 @@ void makeFolders(const std::string& dir) {
 int main(int argc, char** argv) {
   std::string resolution = "l", dir = "/usr/share/gmt-gshhg", out = "data";
   std::vector<int> classes = {1, 2};
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return 0;
-    } else if (a == "--resolution" && hasValue) {
-      resolution = argv[++i];
-      if (resolution.size() != 1 || std::strchr("clihf", resolution[0]) == nullptr) {
-        std::fprintf(stderr, "gshhg2dat: resolution must be c, l, i, h or f\n");
-        return 2;
-      }
-    } else if (a == "--rivers" && hasValue) {
-      if (!parseClasses(argv[++i], &classes)) {
-        std::fprintf(stderr, "gshhg2dat: --rivers wants classes 0..10 separated by commas\n");
-        return 2;
-      }
-    } else if (a == "--gshhg-dir" && hasValue) {
-      dir = argv[++i];
-    } else if (a == "--out" && hasValue) {
-      out = argv[++i];
-    } else {
-      usage(stderr);
-      return 2;
-    }
-  }
+  cli::Parser args(kCliDescription);
+  args.on("--resolution", [&](const char* v) -> std::string {
+    if (!v) return "";
+    resolution = v;
+    if (resolution.size() != 1 || std::strchr("clihf", resolution[0]) == nullptr)
+      return "resolution must be c, l, i, h or f";
+    return "";
+  });
+  args.on("--rivers", [&](const char* v) -> std::string {
+    if (v && !parseClasses(v, &classes)) return "--rivers wants classes 0..10 separated by commas";
+    return "";
+  });
+  args.on("--gshhg-dir", [&](const char* v) { return (dir = v ? v : "", std::string()); });
+  args.on("--out", [&](const char* v) { return (out = v ? v : "", std::string()); });
+  if (const int status = args.parse(argc, argv); status != cli::kContinue) return status;
+  if (!args.positional().empty()) return args.usageError("unexpected argument " + args.positional()[0]);
   makeFolders(out);
 
   GeoLineFilter coast;

@@ -21,94 +21,19 @@
 #ifndef ORVANDEL_HOST_NO_CLASS  // the 32-bit test build: no 32-bit GeographicLib or libpcap
 #include "bridge/class_session.h"
 #endif
+#include "cli.h"
+#include "installed.h"
 #include "nmea_bridge.h"
 #include "simpath.h"
 #include "stand_in_host.h"
+#include "host/cli_description.h"  // made from orvandel-host.cli
 
 namespace {
 
-const char* kUsage =
-    "usage: orvandel-host [--plugin PATH.so] [--dir SIMFOLDER] [--mode 1|5]\n"
-    "                     (--script FILE | --ticks N [--speed V] [--aux X] [--dt SECONDS]\n"
-    "                      [--start-lat ARCSEC --start-lon ARCSEC --alt FT --heading DEG]) [--quiet]\n"
-    "       orvandel-host [--plugin PATH.so] [--dir SIMFOLDER] [--mode 1|5]\n"
-    "                     --nmea SOURCE [--realtime] [--idle-end SECONDS] [--quiet]\n"
-    "       orvandel-host [--plugin PATH.so] [--dir SIMFOLDER] [--mode 1|5] --class\n"
-    "                     [--mp udp:[ADDR:]PORT | --mp pcap:FILE] [--student NAME=SOURCE ...]\n"
-    "                     [--idle-end SECONDS] [--quiet]\n"
-    "  Records a flight into SIMFOLDER's DATA\\__ORVANDEL.dat through the plug-in.\n"
-    "  A script has one tick per line: lat lon alt v x dt ('#' lines are comments).\n"
-    "\n"
-    "  --nmea SOURCE records live NMEA 0183 fixes. SOURCE is one of\n"
-    "    file:PATH              a recorded log, PATH relative to the current folder (file:- reads\n"
-    "                           standard input), as fast as it reads; --realtime paces it by its\n"
-    "                           timestamps\n"
-    "    udp:[ADDR:]PORT        datagrams of one or more sentences (FlightGear:\n"
-    "                           --nmea=socket,out,2,127.0.0.1,PORT,udp); a port that another\n"
-    "                           program holds is refused\n"
-    "    tcp:HOST:PORT          a client of an NMEA server\n"
-    "    serial:DEVICE[:BAUD]   a GPS receiver, default 4800 baud, 8N1\n"
-    "    gpsd[:HOST[:PORT]]     the gpsd daemon (default localhost:2947)\n"
-    "  The plug-in gets what the simulator would give it:\n"
-    "    - the first valid fix presses bt1m (--mode 1) or bt5m (--mode 5) and gives no tick;\n"
-    "    - then one tick per epoch: the sentences (RMC, GGA) of one UTC time; the last of\n"
-    "      them gives the position; an epoch ticks when a sentence of another time arrives\n"
-    "      or the source ends;\n"
-    "    - latitude, longitude in arc-seconds (longitude eastward 0..1296000), altitude in\n"
-    "      feet from GGA (metres x 3.2808399; the last known one when an epoch has no GGA);\n"
-    "    - v = ground speed in feet per second (knots x 6076.12 / 3600; from the distance\n"
-    "      between fixes when there is no RMC), so mode 1 writes about a line per NM;\n"
-    "    - x = rate of turn in standard rates: |course change since the previous epoch,\n"
-    "      wrapped into +-180| / (3 x dt), at most 3; 0 below 30 kt or without a course;\n"
-    "    - elapsed = the epoch's UTC time minus the previous epoch's (RMC date; midnight\n"
-    "      handled), never the wall clock: a replayed log records the same track.\n"
-    "  Skipped and counted: bad checksums, void fixes (RMC V, GGA quality 0), unknown\n"
-    "  sentences, talkers other than GP GN GL GA GB, truncated, over 82 characters, noise,\n"
-    "  and epochs whose time goes back or jumps ahead over 10 minutes (no tick; the next\n"
-    "  epoch starts afresh). The recording ends (dsbl) at the end of the source, on\n"
-    "  SIGINT or SIGTERM (a second one quits at once; the lines written stay) or, with\n"
-    "  --idle-end, when nothing arrived for SECONDS. FlightGear itself falls silent for\n"
-    "  7 to 8 s at the start of a flight and once for 27 s in the captures measured:\n"
-    "  --idle-end 60 is safe, anything under 30 can end a good flight.\n"
-    "  Every epoch of the flight, as it comes, goes into the full-rate record\n"
-    "  DATA/flights/<NAME>.fixes.gpx (GPX 1.1: position, altitude, UTC time, ground speed\n"
-    "  and course per fix; written fix by fix, so a killed bridge loses none, and closed\n"
-    "  at the end), NAME being the UTC start as YYYY-MM-DDTHHMMSSZ (-2, -3 ... when\n"
-    "  taken). At the end the plug-in's track is copied to DATA/flights/<NAME>.dat with a\n"
-    "  GPX 1.1 file <NAME>.gpx of its points; a summary goes to standard output. A status\n"
-    "  line on standard error shows the progress (rewritten in place on a terminal, every\n"
-    "  10 s otherwise, also while --realtime plays a log); --quiet silences it. One bridge\n"
-    "  per simulator folder: a second one is refused while DATA/orvandel-host.lock is held.\n"
-    "\n"
-    "  --class records a classroom: every student's flight, each by a plug-in of its own\n"
-    "  (mode 1 unless --mode 5), into DATA/class/<NAME>/__ORVANDEL.dat, archived at the end\n"
-    "  of each flight as DATA/flights/<UTC>-<NAME>.dat with its GPX and full-rate record.\n"
-    "    --mp udp:[ADDR:]PORT   FlightGear's multiplayer packets, sent straight to this port by\n"
-    "                           each student's fgfs --multiplay=out,10,CHART_HOST,PORT\n"
-    "                           --multiplay=in,10,,5001 --callsign=NAME (no server needed)\n"
-    "    --mp pcap:FILE         a tcpdump capture of such a session (tcpdump -i any -w FILE\n"
-    "                           udp port 5000), replayed exactly, as fast as it reads\n"
-    "    --student NAME=SOURCE  one more student, SOURCE as --nmea takes it (repeatable)\n"
-    "  A callsign from one address is one student; the same callsign from another\n"
-    "  address is NAME-2. Times, speeds and turns come from the packets' own clock, never\n"
-    "  their arrival: a replayed capture records the same tracks. A flight ends after\n"
-    "  --idle-end seconds of silence (default 30 here); the same callsign coming back\n"
-    "  starts a new one. Bad packets are skipped and counted per student and reason. A\n"
-    "  table shows every student (name, source, fixes, lines written, seconds since the\n"
-    "  last fix, packets skipped, state) on a terminal, a line every 10 s otherwise; a\n"
-    "  summary per student ends the session (SIGINT ends every flight cleanly). Flights\n"
-    "  left unfinished by a killed bridge are archived at the next start.\n"
-    "\n"
-    "  Exit status: 0 recorded, 1 plug-in not loadable or not answering (or the flight not\n"
-    "  saved), 2 bad arguments, script or source, or another bridge in SIMFOLDER, 3 no\n"
-    "  track file written (does SIMFOLDER have a data folder? with --nmea: no valid fix),\n"
-    "  130 stopped by a second signal.\n";
+// Usage problems after the arguments were read (a script, a missing option).
+const cli::Parser* arguments = nullptr;
 
-int usage(const char* why) {
-  if (why) std::fprintf(stderr, "orvandel-host: %s\n", why);
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+int usage(const char* why) { return arguments->usageError(why ? why : ""); }
 
 bool number(const char* text, double* out) {
   if (!text || !*text) return false;
@@ -119,7 +44,13 @@ bool number(const char* text, double* out) {
   return true;
 }
 
-const int kContinue = -1;  // a step went well: go on
+const int kContinue = cli::kContinue;  // a step went well: go on
+
+// The plug-in the package installed beside this program, else the one of its build.
+std::string defaultPlugin() {
+  const std::string packaged = installed::file(std::string("lib/") + installed::kPackage + "/plugin/OrvandelDLL.so");
+  return packaged.empty() ? ORVANDEL_DEFAULT_PLUGIN : packaged;
+}
 
 // A file source's relative path made absolute now, while the current folder is
 // the one the user typed it in (the class's recorders run in other folders).
@@ -132,7 +63,7 @@ const int kContinue = -1;  // a step went well: go on
 }
 
 struct Options {
-  std::string plugin = ORVANDEL_DEFAULT_PLUGIN;
+  std::string plugin;
   std::string folder, script, nmea, mp;
   std::vector<std::pair<std::string, std::string>> students;
   int mode = 1;
@@ -141,60 +72,59 @@ struct Options {
   double idleEnd = 0;
 };
 
-int parseArguments(int argc, char** argv, Options* o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](double* out) {
-      if (i + 1 >= argc || !number(argv[i + 1], out)) return false;
-      ++i;
-      return true;
-    };
-    if (a == "--quiet") {
-      o->quiet = true;
-    } else if (a == "--realtime") {
-      o->realtime = true;
+int parseArguments(int argc, char** argv, cli::Parser& args, Options* o) {
+  arguments = &args;
+  args.unknownMessage("unknown argument ");
+  auto numberOf = [](const char* v, double* out) { return v && number(v, out); };
+  args.flag("--quiet", &o->quiet);
+  args.flag("--realtime", &o->realtime);
 #ifndef ORVANDEL_HOST_NO_CLASS
-    } else if (a == "--class") {
-      o->classroom = true;
-    } else if (a == "--mp") {
-      if (i + 1 >= argc) return usage("--mp needs udp:[ADDR:]PORT or pcap:FILE");
-      o->mp = absoluteFileSource(argv[++i], "pcap:");
-    } else if (a == "--student") {
-      std::string name, source;
-      if (i + 1 >= argc || !parseStudentOption(argv[i + 1], &name, &source))
-        return usage("--student needs NAME=SOURCE, NAME of letters, digits, '-' and '_'");
-      ++i;
-      for (const auto& s : o->students)
-        if (s.first == name) return usage(("two students named " + name).c_str());
-      o->students.emplace_back(name, absoluteFileSource(source, "file:"));
+  args.flag("--class", &o->classroom);
+  args.on("--mp", [o](const char* v) -> std::string {
+    if (!v) return "--mp needs udp:[ADDR:]PORT or pcap:FILE";
+    o->mp = absoluteFileSource(v, "pcap:");
+    return "";
+  });
+  args.on("--student", [o](const char* v) -> std::string {
+    std::string name, source;
+    if (!v || !parseStudentOption(v, &name, &source))
+      return "--student needs NAME=SOURCE, NAME of letters, digits, '-' and '_'";
+    for (const auto& s : o->students)
+      if (s.first == name) return "two students named " + name;
+    o->students.emplace_back(name, absoluteFileSource(source, "file:"));
+    return "";
+  });
 #endif
-    } else if (a == "--plugin" || a == "--dir" || a == "--script" || a == "--nmea") {
-      if (i + 1 >= argc) return usage((a + " needs a value").c_str());
-      (a == "--plugin" ? o->plugin : a == "--dir" ? o->folder : a == "--script" ? o->script : o->nmea) = argv[++i];
-    } else if (a == "--mode") {
-      double m;
-      if (!value(&m) || (m != 1 && m != 5)) return usage("--mode is 1 or 5");
-      o->mode = static_cast<int>(m);
-    } else if (a == "--ticks") {
-      if (!value(&o->ticks) || o->ticks < 0 || o->ticks > 100000000 || o->ticks != static_cast<long>(o->ticks))
-        return usage("--ticks needs a whole number >= 0");
-      o->haveTicks = true;
-    } else if (a == "--idle-end") {
-      if (!value(&o->idleEnd) || !(o->idleEnd > 0) || o->idleEnd > 86400)
-        return usage("--idle-end needs a number of seconds above 0");
-    } else if (a == "--speed" || a == "--aux" || a == "--dt" || a == "--start-lat" || a == "--start-lon" ||
-               a == "--alt" || a == "--heading") {
-      double* target = a == "--speed" ? &o->speed : a == "--aux" ? &o->aux : a == "--dt" ? &o->dt
-                     : a == "--start-lat" ? &o->lat : a == "--start-lon" ? &o->lon : a == "--alt" ? &o->alt
-                     : &o->heading;
-      if (!value(target)) return usage((a + " needs a number").c_str());
-    } else if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else {
-      return usage(("unknown argument " + a).c_str());
-    }
+  for (auto [name, target] : {std::pair<const char*, std::string*>{"--plugin", &o->plugin}, {"--dir", &o->folder},
+                              {"--script", &o->script}, {"--nmea", &o->nmea}})
+    args.on(name, [target = target](const char* v) { return (*target = v ? v : "", std::string()); });
+  args.on("--mode", [o, numberOf](const char* v) -> std::string {
+    double m;
+    if (!numberOf(v, &m) || (m != 1 && m != 5)) return "--mode is 1 or 5";
+    o->mode = static_cast<int>(m);
+    return "";
+  });
+  args.on("--ticks", [o, numberOf](const char* v) -> std::string {
+    if (!numberOf(v, &o->ticks) || o->ticks < 0 || o->ticks > 100000000 || o->ticks != static_cast<long>(o->ticks))
+      return "--ticks needs a whole number >= 0";
+    o->haveTicks = true;
+    return "";
+  });
+  args.on("--idle-end", [o, numberOf](const char* v) -> std::string {
+    if (!numberOf(v, &o->idleEnd) || !(o->idleEnd > 0) || o->idleEnd > 86400)
+      return "--idle-end needs a number of seconds above 0";
+    return "";
+  });
+  for (auto [name, target] : {std::pair<const char*, double*>{"--speed", &o->speed}, {"--aux", &o->aux},
+                              {"--dt", &o->dt}, {"--start-lat", &o->lat}, {"--start-lon", &o->lon},
+                              {"--alt", &o->alt}, {"--heading", &o->heading}}) {
+    const std::string option = name;
+    args.on(name, [option, target = target, numberOf](const char* v) {
+      return numberOf(v, target) ? std::string() : option + " needs a number";
+    });
   }
+  if (const int status = args.parse(argc, argv); status != cli::kContinue) return status;
+  if (!args.positional().empty()) return usage(("unknown argument " + args.positional()[0]).c_str());
   if (o->classroom) {
     if (!o->script.empty() || o->haveTicks || !o->nmea.empty() || o->realtime)
       return usage("--class takes --mp and --student, not --script, --ticks, --nmea or --realtime");
@@ -376,7 +306,9 @@ int classroom(const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  if (int r = parseArguments(argc, argv, &o); r != kContinue) return r;
+  o.plugin = defaultPlugin();
+  cli::Parser args(kCliDescription);
+  if (int r = parseArguments(argc, argv, args, &o); r != kContinue) return r;
   if (o.classroom) return classroom(o);
   std::vector<FlightSample> samples;
   if (o.nmea.empty()) {

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "pod_writer.h"
 #include "simpath.h"
+#include "podtool/cli_description.h"  // made from podtool.cli
 
 namespace {
 
@@ -125,16 +127,6 @@ bool parseNavaid(const std::vector<std::string>& f, PodNavaidIn* n, std::string*
          longitude(f[6], "longitudeSeconds", &n->longitudeSeconds, why);
 }
 
-int usage() {
-  std::fputs(
-      "usage: podtool airports|runways|navaids IN.csv OUT.POD\n"
-      "  airports: key,shortIdent,ident,name,latitudeSeconds,longitudeSeconds\n"
-      "  runways:  key,key2,latitude1,longitude1,latitude2,longitude2\n"
-      "  navaids:  key,ident,name,variation,typeFlags,latitudeSeconds,longitudeSeconds\n",
-      stderr);
-  return 2;
-}
-
 template <typename T, typename Parse>
 int convert(const char* inPath, size_t columns, Parse parse, std::vector<T>* out) {
   std::FILE* in = simpath::open(inPath, "r");
@@ -193,10 +185,12 @@ int report(bool ok, const char* outPath, size_t count, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return usage();
-  std::string kind = argv[1];
-  const char* in = argv[2];
-  const char* out = argv[3];
+  cli::Parser args(kCliDescription);
+  if (const int status = args.parse(argc, argv); status != cli::kContinue) return status;
+  if (args.positional().size() != 3) return args.usageError("");
+  const std::string& kind = args.positional()[0];
+  const char* in = args.positional()[1].c_str();
+  const char* out = args.positional()[2].c_str();
   if (kind == "airports") {
     std::vector<PodAirportIn> items;
     int rc = convert(in, 6, parseAirport, &items);
@@ -215,5 +209,5 @@ int main(int argc, char** argv) {
     if (rc != 0) return rc;
     return report(writeNavaidArchive(out, items), out, items.size(), "navaids");
   }
-  return usage();
+  return args.usageError("");
 }

@@ -2,38 +2,28 @@
 // Renders a TrueType font into the TXF texture font the viewer loads.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "cli.h"
 #include "txf_font.h"
-
-static int usage() {
-  std::fprintf(stderr, "usage: txfgen [--font FILE.ttf] [--size PIXELS] OUT.txf\n");
-  return 2;
-}
+#include "txfgen/cli_description.h"  // made from txfgen.cli
 
 int main(int argc, char** argv) {
   std::string font = defaultTtfPath();
   int size = 24;
-  std::string out;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--font") == 0 && i + 1 < argc) {
-      font = argv[++i];
-    } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      long v = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || v < 8 || v > 96) {
-        std::fprintf(stderr, "txfgen: --size takes a whole number from 8 to 96\n");
-        return 2;
-      }
-      size = static_cast<int>(v);
-    } else if (argv[i][0] == '-' || !out.empty()) {
-      return usage();
-    } else {
-      out = argv[i];
-    }
-  }
-  if (out.empty()) return usage();
+  cli::Parser args(kCliDescription);
+  args.on("--font", [&](const char* v) { return (font = v ? v : "", std::string()); });
+  args.on("--size", [&](const char* v) -> std::string {
+    if (!v) return "";
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (*end != '\0' || n < 8 || n > 96) return "--size takes a whole number from 8 to 96";
+    size = static_cast<int>(n);
+    return "";
+  });
+  if (const int status = args.parse(argc, argv); status != cli::kContinue) return status;
+  if (args.positional().size() != 1) return args.usageError("");
+  const std::string out = args.positional()[0];
   if (out.size() < 4 || out.compare(out.size() - 4, 4, ".txf") != 0) {
     // PLIB picks its loader by the file name's ending.
     std::fprintf(stderr, "txfgen: the output name must end in .txf\n");
