@@ -78,9 +78,11 @@ TEST(ClassView, TheClosestStopThatHoldsEveryFlyingStudent) {
     EXPECT_EQ(v.zoom, r.zoom) << r.x << "," << r.y;
     EXPECT_TRUE(v.zoom == 0 || classViewHolds(r.positions, v.centreX, v.centreY, v.zoom));
     // No closer stop holds them (the kept current zoom aside).
-    for (size_t i = 0; i < kClassZoomStopCount; ++i)
-      if (kClassZoomStops[i] > v.zoom)
+    for (size_t i = 0; i < kClassZoomStopCount; ++i) {
+      if (kClassZoomStops[i] > v.zoom) {
         EXPECT_FALSE(classViewHolds(r.positions, v.centreX, v.centreY, kClassZoomStops[i])) << kClassZoomStops[i];
+      }
+    }
   }
   EXPECT_EQ(kClassZoomStops[0], kFollowZoom) << "one student is followed as one track is";
 }
