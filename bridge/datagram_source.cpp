@@ -126,9 +126,12 @@ std::unique_ptr<DatagramSource> openUdp(const std::string& rest, std::string* er
     return nullptr;
   }
   ::freeaddrinfo(found);
-  // A class at 10 Hz sends a few hundred kilobytes a second: room for a stall.
-  const int size = 4 << 20;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  // A class at 10 Hz sends a few hundred kilobytes a second: room for a stall
+  // (starting many recorders at once is one). The system caps SO_RCVBUF at its
+  // rmem_max; a bridge allowed to go past it does.
+  const int size = 8 << 20;
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   return std::unique_ptr<DatagramSource>(new UdpSource(fd));
 }
 

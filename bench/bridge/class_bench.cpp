@@ -132,8 +132,9 @@ pid_t startBridge(const fs::path& sim, int port) {
 // place, 120 kt, on its own clock.
 std::string packet(int i, long k, double rate) {
   const double t = k / rate, angle = t * 120.0 / 3600 / 2;  // radians
-  const double lat = 43.0 + i * 0.1 + 2.0 / 60 * std::cos(angle);
-  const double lon = 5.0 + 2.0 / 60 * std::sin(angle) / std::cos(43.0 * M_PI / 180);
+  // On a grid of 40 rows: a class of any size stays on the earth.
+  const double lat = 43.0 + (i % 40) * 0.1 + 2.0 / 60 * std::cos(angle);
+  const double lon = 5.0 + (i / 40) * 0.2 + 2.0 / 60 * std::sin(angle) / std::cos(43.0 * M_PI / 180);
   char callsign[16];
   std::snprintf(callsign, sizeof callsign, "ST%03d", i);
   return fgmp::encode(callsign, 1000.0 + t, lat, lon, 3000);
@@ -191,7 +192,9 @@ Result run(int students, double rate, double seconds, bool verbose) {
   }
   const double elapsed = now() - start;
   usage(bridge, &cpu1, &rss);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // What is still queued is read before the stop: a bridge that keeps up empties
+  // its queue in well under this.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   ::kill(bridge, SIGINT);
   int status = 0;
   ::waitpid(bridge, &status, 0);
@@ -199,6 +202,10 @@ Result run(int students, double rate, double seconds, bool verbose) {
   r.cpuShare = (cpu1 - cpu0) / elapsed;
   r.counted = countedPackets(sim / "bridge.out");
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (std::getenv("CLASS_BENCH_KEEP")) {
+    std::printf("  kept: %s\n", sim.c_str());
+    return r;
+  }
   fs::remove_all(sim);
   return r;
 }
