@@ -9,11 +9,10 @@ set(manuals ${PROJECT_BINARY_DIR}/package-files/man)
 set(shared share/${CHART_PACKAGE})
 
 # TARGET, the name it is installed under (after the prefix), and its description
-# when it is not embedded in the program (the viewer's and the debrief's, until
-# their mains read their options with common/cli.h too).
+# when it is not embedded in the program (the viewer's, whose options GLUT shares).
 set(programs
   "viewer|viewer|${PROJECT_SOURCE_DIR}/tools/package/viewer.cli"
-  "debrief|debrief|${PROJECT_SOURCE_DIR}/tools/package/debrief.cli"
+  "debrief_cli|debrief|"
   "orvandel-host|orvandel-host|"
   "exercheck|exercheck|"
   "track2gpx|track2gpx|"

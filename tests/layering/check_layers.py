@@ -34,7 +34,7 @@ ALLOWED = {
     # The debrief reads NMEA logs with the bridge's parser and names missing
     # navaids with the checker's finder.
     "debrief": ["debrief", "checker", "bridge", "exercises", "geodata", "xmlconfig", "common"],
-    "tools/debrief": ["debrief", "checker", "exercises", "geodata", "xmlconfig", "common"],
+    "tools/debrief": ["tools/debrief", "debrief", "checker", "exercises", "geodata", "xmlconfig", "common"],
 }
 # Folders whose includes name the header's folder ("geodata/nav_database.h").
 QUALIFIED = {"checker", "tools/exercheck", "debrief", "tools/debrief"}
