@@ -9,9 +9,9 @@ set(manuals ${PROJECT_BINARY_DIR}/package-files/man)
 set(shared share/${CHART_PACKAGE})
 
 # TARGET, the name it is installed under (after the prefix), and its description
-# when it is not embedded in the program (the viewer's, whose options GLUT shares).
+# when it is not embedded in the program.
 set(programs
-  "viewer|viewer|${PROJECT_SOURCE_DIR}/tools/package/viewer.cli"
+  "viewer|viewer|"
   "debrief_cli|debrief|"
   "orvandel-host|orvandel-host|"
   "exercheck|exercheck|"

@@ -31,6 +31,8 @@
 #include "tiled_chart.h"
 #include "viewer_layout.h"
 #include "viewer_options.h"
+#include "cli.h"
+#include "viewer/cli_description.h"  // made from viewer.cli
 
 // Line-buffered stdout before anything prints (the track reader may, during the
 // construction below), so a reader on a pipe sees each message as it comes.
@@ -437,7 +439,11 @@ static void createProfileWindow() {
 int main(int argc, char** argv) {
   (void)stdoutLineBuffered;
   if (wantsHelp(argc, argv)) {
-    std::fputs(kViewerUsage, stdout);
+    // The same text as the manual page: both come from viewer.cli.
+    cli::Description d;
+    std::string error;
+    cli::Description::read(kCliDescription, &d, &error);
+    std::fputs(cli::helpText(d, "viewer").c_str(), stdout);
     return 0;
   }
   // Our options are taken out before GLUT reads the rest of the command line.

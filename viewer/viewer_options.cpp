@@ -36,18 +36,3 @@ bool wantsHelp(int argc, char** argv) {
   return argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
 }
 
-const char kViewerUsage[] =
-    "usage: viewer [--fast] [--class] [GLUT's options, such as -geometry 800x600 or -display :1]\n"
-    "Draws the chart of the simulator folder it is started in (SYSTEM\\, data\\, DATA\\)\n"
-    "and the altitude profile of the track file.\n"
-    "  --fast   the same picture, pixel for pixel, with a frame's work limited to what\n"
-    "           can be on screen (tiles for the static layers, culled symbols, names,\n"
-    "           grid lines, track segments and exercises)\n"
-    "  --class  a classroom: every student's track under DATA\\class\\<NAME>\\ in its own\n"
-    "           colour with the name at its last point, re-read once a second when it\n"
-    "           changed (the single track file is drawn as well)\n"
-    "Keys: f toggles follow mode (re-reads the track file once a second while it grows\n"
-    "and keeps the last point in the centre; turning it on zooms to the 36 NM grid unless\n"
-    "the chart is closer already; with --class it keeps every student who is flying in\n"
-    "view). Tab (with --class) selects the next student: the profile shows its altitude\n"
-    "and the status line its name; after the last one, the single track again.\n";

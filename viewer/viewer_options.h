@@ -16,5 +16,3 @@ bool takeClassOption(int* argc, char** argv);
 
 // True when the first argument asks for the usage (--help or -h).
 bool wantsHelp(int argc, char** argv);
-// What --help prints.
-extern const char kViewerUsage[];
