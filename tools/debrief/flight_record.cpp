@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "flight_archive.h"
 #include "gpx_writer.h"
 #include "nmea_epoch.h"
 #include "nmea_sentence.h"
@@ -226,31 +227,7 @@ double timeUncertainty(const std::vector<TrackSample>& track, double t) {
 }
 
 std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes) {
-  namespace fs = std::filesystem;
-  const fs::path flights = simpath::resolve((folder.empty() ? std::string() : folder + "/") + "DATA/flights");
-  std::error_code ec;
-  std::string best;
-  fs::file_time_type bestTime{};
-  std::string bestName;
-  for (fs::directory_iterator it(flights, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path p = it->path();
-    if (p.extension() != ".dat" || !it->is_regular_file(ec)) continue;
-    const fs::path gpx = fs::path(p).replace_extension(".fixes.gpx");
-    if (!fs::is_regular_file(gpx, ec)) continue;
-    if (fs::file_size(p, ec) != trackBytes.size() || ec) continue;
-    std::ifstream in(p, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes != trackBytes) continue;
-    // Newest by modification time; names (UTC stamps) break ties.
-    const fs::file_time_type when = fs::last_write_time(p, ec);
-    const std::string name = p.filename().string();
-    if (best.empty() || when > bestTime || (when == bestTime && name > bestName)) {
-      best = gpx.string();
-      bestTime = when;
-      bestName = name;
-    }
-  }
-  return best;
+  return findArchivedSibling(folder, trackBytes, ".fixes.gpx");
 }
 
 std::string utcText(double utcSeconds) {
