@@ -192,20 +192,20 @@ void Replay::setMarks(std::vector<double> marks) {
   mark_ = -1;
 }
 
-void Replay::seek(double t) {
+void Replay::place(double t) {
   if (!std::isfinite(t)) return;
   time_ = std::max(start_, std::min(end_, t));
 }
 
-void Replay::move(double t) {
-  seek(t);
+void Replay::seek(double t) {
+  place(t);
   mark_ = -1;
   message_.clear();
 }
 
 void Replay::advance(double wallSeconds) {
   if (!on_ || !playing_ || !(wallSeconds > 0)) return;
-  seek(time_ + wallSeconds * speed_);
+  place(time_ + wallSeconds * speed_);
   if (time_ >= end_) playing_ = false;
 }
 
@@ -241,7 +241,7 @@ bool Replay::key(ReplayKey k, char c) {
         } else {
           clock = v + shownOffset_;
         }
-        move(clock);
+        seek(clock);
         return true;
       }
       default:
@@ -254,14 +254,14 @@ bool Replay::key(ReplayKey k, char c) {
       playing_ = !playing_;
       message_.clear();
       return true;
-    case ReplayKey::Back: move(time_ - kStep); return true;
-    case ReplayKey::Forward: move(time_ + kStep); return true;
-    case ReplayKey::BackLong: move(time_ - kLongStep); return true;
-    case ReplayKey::ForwardLong: move(time_ + kLongStep); return true;
+    case ReplayKey::Back: seek(time_ - kStep); return true;
+    case ReplayKey::Forward: seek(time_ + kStep); return true;
+    case ReplayKey::BackLong: seek(time_ - kLongStep); return true;
+    case ReplayKey::ForwardLong: seek(time_ + kLongStep); return true;
     case ReplayKey::Slower: speed_ = slowerSpeed(speed_); return true;
     case ReplayKey::Faster: speed_ = fasterSpeed(speed_); return true;
-    case ReplayKey::Home: move(start_); return true;
-    case ReplayKey::End: move(end_); return true;
+    case ReplayKey::Home: seek(start_); return true;
+    case ReplayKey::End: seek(end_); return true;
     case ReplayKey::GoTo:
       typing_ = true;
       typed_.clear();
@@ -273,9 +273,10 @@ bool Replay::key(ReplayKey k, char c) {
       if (marks_.empty()) {
         message_ = "no debrief exceedance";
       } else if (m < 0) {
+        mark_ = -1;
         message_ = k == ReplayKey::Next ? "no exceedance after this" : "no exceedance before this";
       } else {
-        seek(marks_[static_cast<size_t>(m)]);
+        place(marks_[static_cast<size_t>(m)]);
         playing_ = false;
         mark_ = m;
         message_.clear();

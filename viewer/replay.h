@@ -117,7 +117,8 @@ class Replay {
   void setMarks(std::vector<double> marks);
 
   double time() const { return time_; }
-  void seek(double t);  // clamped to the span; pauses nothing
+  // A move by the user: clamped to the span, pauses nothing, forgets the exceedance.
+  void seek(double t);
   int speed() const { return speed_; }
   bool playing() const { return playing_; }
   bool typing() const { return typing_; }
@@ -136,7 +137,7 @@ class Replay {
   bool key(ReplayKey k, char c = 0);
 
  private:
-  void move(double t);
+  void place(double t);
 
   bool on_ = false;
   bool playing_ = false;
