@@ -5,8 +5,9 @@
 #include "chart_view.h"
 #include "replay_view.h"
 
-// Yellow with a black edge: no other layer of the chart is yellow.
-const float kAircraftColour[3] = {1.0f, 1.0f, 0.0f};
+// White with a black edge: no layer of the chart is white (the VOR symbols' cross,
+// the nearest, is a pale yellow), and it stands out from every student's colour.
+const float kAircraftColour[3] = {1.0f, 1.0f, 1.0f};
 
 void drawAircraft(const ChartView& view, const TrackAt& at);
 

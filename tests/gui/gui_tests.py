@@ -1729,7 +1729,7 @@ def case_class_tracks(fx, session):
 REPLAY_TRACK = [(19800 + 120 * min(k, 6), 158400 + 120 * k, 2000 + 100 * k, 0.0 if k == 0 else 20.0)
                 for k in range(13)]
 REPLAY_START_UTC = 1797342454.0          # 2026-12-15T13:47:34Z
-YELLOW = (255, 255, 0)
+AIRCRAFT = (255, 255, 255)
 
 
 def utc_text(t):
@@ -1767,11 +1767,12 @@ def to_pixel(img, p, view):
             img.h / 2.0 - (p[1] - cy) * (z + 1) * img.h / 27000.0)
 
 
-def yellow_blobs(img, box=None):
-    """Centroids of the aircraft symbols' yellow fill, pixels grouped by 8-neighbourhood."""
-    x0, y0, x1, y1 = box or (0, 0, img.w, img.h)
+def aircraft_blobs(img, box=None):
+    """Centroids of the aircraft symbols' white fill, pixels grouped by 8-neighbourhood."""
+    # clear of the panel: buttons on top, sliders at the sides, white texts at the bottom
+    x0, y0, x1, y1 = box or (22, 25, img.w - 22, img.h - 80)
     pix = set((x, y) for y in range(max(0, y0), min(img.h, y1)) for x in range(max(0, x0), min(img.w, x1))
-              if img.close(x, y, YELLOW, 40))
+              if img.close(x, y, AIRCRAFT, 30))
     blobs = []
     while pix:
         stack, group = [pix.pop()], []
@@ -1791,7 +1792,7 @@ def yellow_blobs(img, box=None):
 
 
 def check_aircraft_at(c, img, want, view, tag, count=1):
-    blobs = yellow_blobs(img)
+    blobs = aircraft_blobs(img)
     c(len(blobs) == count, "%s: %d aircraft symbols on the chart, expected %d" % (tag, len(blobs), count))
     for w in want:
         px = to_pixel(img, w, view)
@@ -1908,7 +1909,7 @@ def case_replay(fx, session):
     # r: off again, the whole track, no aircraft, no cursor
     s.key("r")
     img = s.screenshot()
-    c(not yellow_blobs(img), "replay off: an aircraft symbol is still drawn")
+    c(not aircraft_blobs(img), "replay off: an aircraft symbol is still drawn")
     c(track_pixels_near(img, pts[10], pts[11], view) >= 2, "replay off: the whole track is not drawn")
     c("Replay on\n" in s.stdout() and s.stdout().endswith("Replay off\n"), "Replay on/off not printed")
     c(s.alive(), "viewer ended: %s" % s.stderr()[-300:])
@@ -1945,7 +1946,7 @@ def case_replay_class(fx, session):
     lines = replay_lines(s)
     c(lines and float(lines[-1].split()[2]) == 100.0, "typed 1:40: %s" % lines[-1:])
     img = s.screenshot(save=fx.path("replay_class.ppm"))
-    blobs = yellow_blobs(img)
+    blobs = aircraft_blobs(img)
     c(len(blobs) == 3, "%d aircraft symbols for three students" % len(blobs))
     # the symbols' spacing tells the clocks apart at any view: BEA 60 s behind ANN
     if len(blobs) == 3:
