@@ -8,8 +8,9 @@
 # 28-hour track of N points (default 100,000) around the chart's centre. Prints
 #   case,fps
 # for "without" (viewer), "replay_end" (viewer --replay, standing at the end: the whole
-# track, as without) and "replay_playing" (viewer --replay, space and ] six times:
-# playing at 64x from the start, the track cut and the aircraft moving every frame).
+# track, as without) and "replay_playing" (viewer --replay, End, shift+Left ten times, ]
+# six times and space: playing at 64x over the last ten minutes of the flight, so nearly
+# the whole track is drawn, cut anew and the aircraft moved every frame).
 # Chart-window buffer swaps are counted by bench/soak/swap_counter.c over S seconds
 # (default 8); with --runs N each figure is the median of N runs.
 set -euo pipefail
@@ -94,7 +95,8 @@ one() {  # $1 case
     replay_playing)
       launch "$viewer" --replay
       xdotool mousemove --window "$wid" 300 200
-      xdotool key --delay 60 Home bracketright bracketright bracketright bracketright bracketright bracketright space ;;
+      xdotool key --delay 60 End shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left \
+        shift+Left shift+Left shift+Left bracketright bracketright bracketright bracketright bracketright bracketright space ;;
   esac
   measure
   if [ "$1" = replay_playing ]; then
