@@ -1940,20 +1940,17 @@ def case_replay_class(fx, session):
     s.type("1:40")
     s.key("Return")
     # the clock: 0 at ANN's start; 100 s is ANN's 100 s, BEA's 40 s, CAT's 100 s
-    view = (0, 0, 0)
-    s.key("f")               # nobody flying: follow centres on... no single track: the class view
+    s.key("f")               # follow holds the class in view
+    time.sleep(1.2)
+    s.wait_frames(3)
     s.key("f")
     lines = replay_lines(s)
     c(lines and float(lines[-1].split()[2]) == 100.0, "typed 1:40: %s" % lines[-1:])
     img = s.screenshot(save=fx.path("replay_class.ppm"))
-    blobs = aircraft_blobs(img)
-    c(len(blobs) == 3, "%d aircraft symbols for three students" % len(blobs))
-    # the symbols' spacing tells the clocks apart at any view: BEA 60 s behind ANN
-    if len(blobs) == 3:
-        blobs.sort(key=lambda b: b[1])        # ANN north, then BEA, then CAT
-        ann, bea, cat = blobs
-        c(abs(ann[0] - cat[0]) <= 1.0, "ANN and CAT (on their own clock, started together) apart in x: %s %s" % (ann, cat))
-        c(bea[0] < ann[0] - 2, "BEA, 60 s later, not behind ANN: %s %s" % (bea, ann))
+    # follow mode's view of the three (all flying: their files were just written)
+    view = class_view([(n, [(a, b, h) for a, b, h, _ in tracks[n]]) for n in ("ANN", "BEA", "CAT")])
+    want = [replay_position(tracks["ANN"], 100), replay_position(tracks["BEA"], 40), replay_position(tracks["CAT"], 100)]
+    check_aircraft_at(c, img, want, view, "class at clock 1:40", count=3)
     s.key("Tab")             # ANN's profile and numbers
     s.key("Right")
     line = replay_lines(s)[-1]
