@@ -288,14 +288,20 @@ bool Replay::key(ReplayKey k, char c) {
   }
 }
 
-void composeReplayStatus(char* out, size_t size, const Replay& r, double shownElapsed, double shownUtc) {
+void composeReplayStatus(char* out, size_t size, const Replay& r, double shownElapsed, double shownUtc,
+                         const Exceedance* jumped) {
   if (r.typing()) {
     std::snprintf(out, size, " *** go to: %s_", r.typed().c_str());
     return;
   }
   const std::string utc = std::isfinite(shownUtc) ? " " + utcClockText(shownUtc) : std::string();
-  std::snprintf(out, size, " *** %s%s %dx %s", elapsedText(shownElapsed).c_str(), utc.c_str(), r.speed(),
-                r.playing() ? "play" : "pause");
+  if (jumped)
+    std::snprintf(out, size, " *** %s%s *** #%d %s %s %s %.4g limit %.4g", elapsedText(shownElapsed).c_str(),
+                  utc.c_str(), jumped->exercise, jumped->form.c_str(), jumped->navaid.c_str(), jumped->metric.c_str(),
+                  jumped->worst, jumped->limit);
+  else
+    std::snprintf(out, size, " *** %s%s %dx %s", elapsedText(shownElapsed).c_str(), utc.c_str(), r.speed(),
+                  r.playing() ? "play" : "pause");
 }
 
 void composeExceedanceText(char* out, size_t size, const Exceedance& e) {

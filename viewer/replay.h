@@ -153,8 +153,11 @@ class Replay {
 };
 
 // What the status line adds while replaying: " *** " then the shown track's elapsed
-// time, its UTC time of day when it has one, the speed and "play" or "pause"; while
-// typing, "go to: " and the text. At most `size` bytes with the terminator.
-void composeReplayStatus(char* out, size_t size, const Replay& r, double shownElapsed, double shownUtc);
+// time, its UTC time of day when it has one, the speed and "play" or "pause"; after a
+// jump to an exceedance (`jumped`), in place of the speed, " *** #N FORM NAVAID METRIC
+// WORST limit LIMIT"; while typing, "go to: " and the text. At most `size` bytes with
+// the terminator.
+void composeReplayStatus(char* out, size_t size, const Replay& r, double shownElapsed, double shownUtc,
+                         const Exceedance* jumped = nullptr);
 // The exceedance jumped to: "#N FORM NAVAID METRIC worst X limit Y (start-end)".
 void composeExceedanceText(char* out, size_t size, const Exceedance& e);

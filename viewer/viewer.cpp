@@ -238,6 +238,7 @@ static void followStep() {
 // ---- the replay ----
 
 static void setReplayWidgets();
+static const Exceedance* jumpedExceedance();
 
 static void toggleReplay() {
   replaySession.replay.toggle();
@@ -286,11 +287,11 @@ static bool replaySpecialKey(int key) {
 static void printReplayTime() {
   const Replay& r = replaySession.replay;
   char part[kStatusLineSize];
-  composeReplayStatus(part, sizeof part, r, replaySession.shownElapsed(), replaySession.shownUtc());
+  composeReplayStatus(part, sizeof part, r, replaySession.shownElapsed(), replaySession.shownUtc(), jumpedExceedance());
   std::printf("Replay at %.1f s%s\n", replaySession.shownElapsed(), part);
-  if (r.mark() >= 0 && static_cast<size_t>(r.mark()) < replaySession.exceedances().size()) {
+  if (const Exceedance* e = jumpedExceedance()) {
     char text[kStatusLineSize];
-    composeExceedanceText(text, sizeof text, replaySession.exceedances()[static_cast<size_t>(r.mark())]);
+    composeExceedanceText(text, sizeof text, *e);
     std::printf("Exceedance %s\n", text);
   } else if (!r.message().empty()) {
     std::printf("Replay: %s\n", r.message().c_str());
@@ -358,13 +359,21 @@ static void replayStep() {
   if (puActiveWidget() != timeSlider) timeSlider->setValue(static_cast<float>(sliderForTime(r.time(), r.start(), r.end())));
 }
 
+// The exceedance the last n or p jumped to, null when the time moved since.
+static const Exceedance* jumpedExceedance() {
+  const int m = replaySession.replay.mark();
+  const std::vector<Exceedance>& all = replaySession.exceedances();
+  return m >= 0 && static_cast<size_t>(m) < all.size() ? &all[static_cast<size_t>(m)] : nullptr;
+}
+
 static void composeReplayLines() {
   char part[kStatusLineSize];
-  composeReplayStatus(part, sizeof part, replaySession.replay, replaySession.shownElapsed(), replaySession.shownUtc());
+  composeReplayStatus(part, sizeof part, replaySession.replay, replaySession.shownElapsed(), replaySession.shownUtc(),
+                      jumpedExceedance());
   std::strncat(statusLine, part, kStatusLineSize - std::strlen(statusLine) - 1);
   const Replay& r = replaySession.replay;
-  if (r.mark() >= 0 && static_cast<size_t>(r.mark()) < replaySession.exceedances().size())
-    composeExceedanceText(replayLine, sizeof replayLine, replaySession.exceedances()[static_cast<size_t>(r.mark())]);
+  if (const Exceedance* e = jumpedExceedance())
+    composeExceedanceText(replayLine, sizeof replayLine, *e);
   else if (!r.message().empty())
     std::snprintf(replayLine, sizeof replayLine, "%s", r.message().c_str());
   else

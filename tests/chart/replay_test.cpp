@@ -250,6 +250,8 @@ TEST(ReplayClock, ExceedanceJumpsAndTexts) {
   EXPECT_STREQ(out, " *** 1:02:03 13:48:14Z 2x pause");
   composeReplayStatus(out, sizeof out, r, 65, kNaN);
   EXPECT_STREQ(out, " *** 1:05 2x pause");
+  composeReplayStatus(out, sizeof out, r, 1306.8, kNaN, &e);
+  EXPECT_STREQ(out, " *** 21:46 *** #2 HIPP MJ altitude_ft -180.2 limit 100");
   r.key(ReplayKey::GoTo);
   r.key(ReplayKey::Text, '4');
   composeReplayStatus(out, 12, r, 65, kNaN);

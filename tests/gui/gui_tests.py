@@ -1901,6 +1901,8 @@ def case_replay(fx, session):
     c(len(exc) == 3 and exc[0] == exc[2] and "#1 LINE XY cross_track_nm worst 1.2 limit 0.75" in exc[0]
       and "altitude_ft worst 180.5 limit 100" in exc[1], "exceedance lines %s" % exc)
     c(sum("no exceedance after this" in l for l in out) == 1, "the third n did not say there is none after: %s" % out)
+    c(out and out[0].endswith("0:35 13:48:09Z *** #1 LINE XY cross_track_nm 1.2 limit 0.75"),
+      "the status line after n: %s" % out[:1])
     # the time slider: a click at its middle puts the time near the middle of the flight
     g = s.geometry(s.chart_wid)
     s.click(18 + 302, g[3] - 38 - 8)
