@@ -60,15 +60,25 @@ Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
 export DISPLAY=:$display
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
+# The server now and then refuses a connection on a busy machine: such a start is tried again.
 launch() {
-  (cd "$sim" && exec env LD_PRELOAD="$work/swap_counter.so" SOAK_FRAMES_FILE="$work/frames" SOAK_FRAMES_EVERY=10 \
-     "$@" >"$work/out" 2>"$work/err") &
-  ppid_=$!
-  wid=""
-  for _ in $(seq 300); do
-    wid=$(xdotool search --onlyvisible --name '^TULM_COAST_&_RIVERS_VIEWER$' 2>/dev/null | head -1 || true)
-    [ -n "$wid" ] && { hex=$(printf '0x%x' "$wid"); break; }
-    sleep 0.2
+  local tries
+  for tries in 1 2 3 4; do
+    rm -f "$work/frames"
+    (cd "$sim" && exec env LD_PRELOAD="$work/swap_counter.so" SOAK_FRAMES_FILE="$work/frames" SOAK_FRAMES_EVERY=10 \
+       "$@" >"$work/out" 2>"$work/err") &
+    ppid_=$!
+    wid=""
+    for _ in $(seq 300); do
+      wid=$(xdotool search --onlyvisible --name '^TULM_COAST_&_RIVERS_VIEWER$' 2>/dev/null | head -1 || true)
+      [ -n "$wid" ] && { hex=$(printf '0x%x' "$wid"); break; }
+      kill -0 "$ppid_" 2>/dev/null || break
+      sleep 0.2
+    done
+    [ -n "$wid" ] && break
+    stop
+    grep -q "failed to open display" "$work/err" || break
+    sleep 1
   done
   [ -n "$wid" ] || { echo "run_replay_fps: no chart window; $(tail -3 "$work/err")" >&2; exit 1; }
   local profile
