@@ -2,10 +2,12 @@
 # Frame rate of the chart while the replay plays, against the same chart without the
 # replay, under Xvfb with Mesa's software renderer, both windows open.
 #
-#   bash bench/replay/run_replay_fps.sh [--seconds S] [--runs N] [--points N] [BUILD_DIR]
+#   bash bench/replay/run_replay_fps.sh [--seconds S] [--runs N] [--points N] [--bare] [BUILD_DIR]
 #
 # The folder is fps_world's synthetic world-size one with its track replaced by a
-# 28-hour track of N points (default 100,000) around the chart's centre. Prints
+# 28-hour track of N points (default 100,000) around the chart's centre; with --bare,
+# a folder with nothing but that track and the font, where the frame is cheap and the
+# replay's own work would show. Prints
 #   case,fps
 # for "without" (viewer), "replay_end" (viewer --replay, standing at the end: the whole
 # track, as without) and "replay_playing" (viewer --replay, End, shift+Left ten times, ]
@@ -16,13 +18,14 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-seconds=8 runs=1 points=100000 build=$root/build
+seconds=8 runs=1 points=100000 bare="" build=$root/build
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift ;;
     --runs) runs=$2; shift ;;
     --points) points=$2; shift ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --bare) bare=1 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) build=$(cd "$1" && pwd) ;;
   esac
   shift
@@ -45,7 +48,11 @@ cleanup() {
 trap cleanup EXIT
 
 sim=$work/sim
-"$build/bench/fps/fps_world" "$sim" >/dev/null
+if [ -n "$bare" ]; then
+  mkdir -p "$sim/data" "$sim/SYSTEM"
+else
+  "$build/bench/fps/fps_world" "$sim" >/dev/null
+fi
 "$build/tools/txfgen/txfgen" "$sim/data/Helvetica.txf" >/dev/null
 # N points over 28 hours, a slow spiral around 5 E 43.3 N (the view fps_world's track has).
 awk -v n="$points" 'BEGIN { print "1 0 0"; dt = 28 * 3600 / n;
