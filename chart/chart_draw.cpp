@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "chart_grid.h"
 #include "chart_lists.h"
 #include "tiled_chart.h"
@@ -84,22 +86,31 @@ void drawGridInOneBlock(int mesh, double meridianFactor, const ChartRect& view) 
 
 }  // namespace
 
-void drawTrack(const std::vector<TrackPoint>& points, const ChartRect& view) {
+void drawTrack(const std::vector<TrackPoint>& points, const ChartRect& view, const TrackCut* cut) {
   glLineStipple(1, 0x1C47);
   glColor3f(1, 0.2f, 0);
   glBegin(GL_LINES);
-  for (size_t i = 1; i + 1 < points.size(); ++i) {
+  const size_t end = cut ? std::min(cut->last + 1, points.size()) : points.size();
+  for (size_t i = 1; i + 1 < end; ++i) {
     const TrackPoint& a = points[i];
     const TrackPoint& b = points[i + 1];
     if (!mayShow(segmentBox(a.longitude, a.latitude, b.longitude, b.latitude), view)) continue;
     glVertex2d(a.longitude, a.latitude);
     glVertex2d(b.longitude, b.latitude);
   }
+  // The part of the stretch flown by the cut's time (from the second point on, as above).
+  if (cut && cut->between && cut->last >= 1 && cut->last < points.size()) {
+    const TrackPoint& a = points[cut->last];
+    if (mayShow(segmentBox(a.longitude, a.latitude, cut->x, cut->y), view)) {
+      glVertex2d(a.longitude, a.latitude);
+      glVertex2d(cut->x, cut->y);
+    }
+  }
   glEnd();
 }
 
 void drawChart(const ChartView& view, bool namesVisible, const MapDataSet& data,
-               ChartOverlay overlay, const TiledChart* tiled, ChartParts parts) {
+               ChartOverlay overlay, const TiledChart* tiled, ChartParts parts, const TrackCut* trackCut) {
   const ChartLayers layers = layersForZoom(view.zoom, namesVisible);
   const float magnification = static_cast<float>(view.zoom + 1);
   const bool all = parts == ChartParts::All;
@@ -158,7 +169,7 @@ void drawChart(const ChartView& view, bool namesVisible, const MapDataSet& data,
 
   if (all) {
     glEnable(GL_LINE_STIPPLE);
-    if (data.loaded) drawTrack(data.points, rect);
+    if (data.loaded) drawTrack(data.points, rect, trackCut);
     glDisable(GL_LINE_STIPPLE);
   }
   // The culled drawing's exercises are display lists of their own.

@@ -19,6 +19,7 @@
 #include "chart_cull.h"
 #include "chart_view.h"
 #include "map_data_set.h"
+#include "replay_view.h"
 
 class TiledChart;
 
@@ -29,9 +30,11 @@ enum class ChartParts { All, ListsOnly };
 
 void drawChart(const ChartView& view, bool namesVisible, const MapDataSet& data,
                ChartOverlay overlay, const TiledChart* tiled = nullptr,
-               ChartParts parts = ChartParts::All);
+               ChartParts parts = ChartParts::All, const TrackCut* trackCut = nullptr);
 
 // The track as separate stippled segments from the second point to the last; the
 // caller enables GL_LINE_STIPPLE around it. With a view, only the segments that
 // may touch it (each segment restarts the stipple, so the others look the same).
-void drawTrack(const std::vector<TrackPoint>& points, const ChartRect& view = kEverywhere);
+// With a cut (the replay), only the track flown by then.
+void drawTrack(const std::vector<TrackPoint>& points, const ChartRect& view = kEverywhere,
+               const TrackCut* cut = nullptr);

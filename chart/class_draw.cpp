@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <plib/fnt.h>
 
+#include <algorithm>
+
 namespace {
 
 void drawOne(const StudentDrawing& s, int zoom, fntRenderer* text, fntTexFont* font) {
@@ -14,17 +16,24 @@ void drawOne(const StudentDrawing& s, int zoom, fntRenderer* text, fntTexFont* f
   glLineWidth(2);
   glEnable(GL_LINE_STIPPLE);
   glLineStipple(1, style.stipple);
+  const size_t end = s.cut ? std::min(s.at.last + 1, points.size()) : points.size();
+  TrackPoint now = points[end - 1];
+  if (s.cut && s.at.between) {
+    now.longitude = s.at.x;
+    now.latitude = s.at.y;
+  }
   glBegin(GL_LINE_STRIP);
-  for (const TrackPoint& p : points) glVertex2d(p.longitude, p.latitude);
+  for (size_t i = 0; i < end; ++i) glVertex2d(points[i].longitude, points[i].latitude);
+  if (s.cut && s.at.between) glVertex2d(now.longitude, now.latitude);
   glEnd();
   glDisable(GL_LINE_STIPPLE);
   // Where the student is now.
   glPointSize(6);
   glBegin(GL_POINTS);
-  glVertex2d(points.back().longitude, points.back().latitude);
+  glVertex2d(now.longitude, now.latitude);
   glEnd();
 
-  const NamePlace place = studentNamePlace(points.back(), zoom);
+  const NamePlace place = studentNamePlace(now, zoom);
   glEnable(GL_TEXTURE_2D);
   text->setFont(font);
   text->setPointSize(place.pointSize);

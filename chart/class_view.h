@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "replay_view.h"
 #include "track_file.h"
 
 // Eight colours that stay apart from each other and from everything else the chart
@@ -63,8 +64,11 @@ void composeStudentStatusLine(char* out, const char* longitudeText, const char* 
                               int meshNm, const char* name);
 
 // What the class layer draws of one student.
+// With a cut (the replay), the track flown by then, the dot and the name at its end.
 struct StudentDrawing {
   const std::vector<TrackPoint>* points;
   const char* name;
   int styleIndex;
+  bool cut = false;
+  TrackCut at{0, false, 0, 0};
 };

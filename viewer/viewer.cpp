@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "installed.h"
 #include "map_data_set.h"
 #include "profile_draw.h"
+#include "replay_draw.h"
+#include "replay_session.h"
 #include "simpath.h"
 #include "tiled_chart.h"
 #include "viewer_layout.h"
@@ -77,6 +80,12 @@ static puObject* rememberedWidget = nullptr;
 static FollowMode followMode;  // key 'f'; off by default
 // --class: the students' track files under DATA\class; null without the option.
 static ClassTracks* classTracks = nullptr;
+// The replay (key r, --replay): off by default, and then nothing below changes.
+static ReplaySession replaySession;
+static puSlider* timeSlider = nullptr;
+static puText* replayText = nullptr;
+static char replayLine[kStatusLineSize] = "";
+static int lastFrameMs = -1;
 
 static ChartView currentView() {
   ChartView v;
@@ -232,8 +241,166 @@ static void followStep() {
 
 // ---- GLUT input ----
 
+// ---- the replay ----
+
+static void setReplayWidgets();
+static const Exceedance* jumpedExceedance();
+
+static void toggleReplay() {
+  replaySession.replay.toggle();
+  if (!replaySession.replay.on()) replaySession.clear();
+  setReplayWidgets();
+  std::printf(replaySession.replay.on() ? "Replay on\n" : "Replay off\n");
+  std::fflush(stdout);
+}
+
+// A key of the chart window while the replay is on: true when it took it.
+static bool replayKey(unsigned char key) {
+  Replay& r = replaySession.replay;
+  if (!r.on()) return false;
+  if (r.typing()) {
+    if (key == '\r' || key == '\n') return r.key(ReplayKey::Enter);
+    if (key == 27) return r.key(ReplayKey::Escape);
+    if (key == 8 || key == 127) return r.key(ReplayKey::Backspace);
+    return r.key(ReplayKey::Text, static_cast<char>(key));
+  }
+  switch (key) {
+    case ' ': return r.key(ReplayKey::PlayPause);
+    case '[': return r.key(ReplayKey::Slower);
+    case ']': return r.key(ReplayKey::Faster);
+    case 'g': return r.key(ReplayKey::GoTo);
+    case 'n': return r.key(ReplayKey::Next);
+    case 'p': return r.key(ReplayKey::Previous);
+    default: return false;
+  }
+}
+
+static bool replaySpecialKey(int key) {
+  Replay& r = replaySession.replay;
+  if (!r.on() || r.typing()) return false;
+  const bool shift = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+  switch (key) {
+    case GLUT_KEY_LEFT: return r.key(shift ? ReplayKey::BackLong : ReplayKey::Back);
+    case GLUT_KEY_RIGHT: return r.key(shift ? ReplayKey::ForwardLong : ReplayKey::Forward);
+    case GLUT_KEY_HOME: return r.key(ReplayKey::Home);
+    case GLUT_KEY_END: return r.key(ReplayKey::End);
+    default: return false;
+  }
+}
+
+// After each replay key and slider move, the time on standard output as well: a
+// record of the session (and what the window tests read).
+static void printReplayTime() {
+  const Replay& r = replaySession.replay;
+  char part[kStatusLineSize];
+  composeReplayStatus(part, sizeof part, r, replaySession.shownElapsed(), replaySession.shownUtc(), jumpedExceedance());
+  std::printf("Replay at %.1f s%s\n", replaySession.shownElapsed(), part);
+  if (const Exceedance* e = jumpedExceedance()) {
+    char text[kStatusLineSize];
+    composeExceedanceText(text, sizeof text, *e);
+    std::printf("Exceedance %s\n", text);
+  } else if (!r.message().empty()) {
+    std::printf("Replay: %s\n", r.message().c_str());
+  }
+  std::fflush(stdout);
+}
+
+static void timeSliderMoved(puObject* slider) {
+  Replay& r = replaySession.replay;
+  r.seek(timeForSlider(slider->getFloatValue(), r.start(), r.end()));
+  printReplayTime();
+}
+
+// The slider and the line above it exist from the first r on, hidden while it is off.
+static void setReplayWidgets() {
+  const bool on = replaySession.replay.on();
+  if (on && !timeSlider) {
+    glutSetWindow(chartWindow);
+    const PanelLayout p = panelLayout(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    timeSlider = new puSlider(kLongSliderStart.x, kTimeSliderY, p.longWidth, FALSE);
+    timeSlider->setMinValue(0);
+    timeSlider->setMaxValue(1);
+    timeSlider->setValue(1.0f);
+    timeSlider->setCallback(timeSliderMoved);
+    replayText = new puText(kStatusTextX, kReplayTextY);
+    replayText->setColour(PUCOL_LABEL, 1, 1, 1, 1);
+    replayText->setLabel(replayLine);
+  }
+  if (timeSlider) {
+    if (on) {
+      timeSlider->reveal();
+      replayText->reveal();
+    } else {
+      timeSlider->hide();
+      replayText->hide();
+    }
+  }
+  // The status line grows by the time: "coord" steps aside while it does.
+  if (on)
+    coordText->hide();
+  else
+    coordText->reveal();
+}
+
+// Every frame while replaying: the tracks, the clock, the slider.
+static void replayStep() {
+  const int now = glutGet(GLUT_ELAPSED_TIME);
+  const double wall = lastFrameMs < 0 ? 0 : (now - lastFrameMs) / 1000.0;
+  lastFrameMs = now;
+  std::vector<ReplaySource> sources;
+  if (theMapData.loaded)
+    sources.push_back(ReplaySource{"", theMapData.fileName, "DATA\\debrief.json", &theMapData.points});
+  std::string selected;
+  if (classTracks) {
+    for (const Student& st : classTracks->students())
+      if (st.drawn())
+        sources.push_back(ReplaySource{st.name, st.track->fileName, "DATA\\class\\" + st.name + "\\debrief.json",
+                                       &st.track->points});
+    selected = classTracks->selected();
+  }
+  replaySession.update(sources, selected);
+  Replay& r = replaySession.replay;
+  r.advance(wall);
+  // While the slider is dragged it sets the time; otherwise it shows it.
+  if (puActiveWidget() != timeSlider) timeSlider->setValue(static_cast<float>(sliderForTime(r.time(), r.start(), r.end())));
+}
+
+// The exceedance the last n or p jumped to, null when the time moved since.
+static const Exceedance* jumpedExceedance() {
+  const int m = replaySession.replay.mark();
+  const std::vector<Exceedance>& all = replaySession.exceedances();
+  return m >= 0 && static_cast<size_t>(m) < all.size() ? &all[static_cast<size_t>(m)] : nullptr;
+}
+
+static void composeReplayLines() {
+  char part[kStatusLineSize];
+  composeReplayStatus(part, sizeof part, replaySession.replay, replaySession.shownElapsed(), replaySession.shownUtc(),
+                      jumpedExceedance());
+  std::strncat(statusLine, part, kStatusLineSize - std::strlen(statusLine) - 1);
+  const Replay& r = replaySession.replay;
+  if (const Exceedance* e = jumpedExceedance())
+    composeExceedanceText(replayLine, sizeof replayLine, *e);
+  else if (!r.message().empty())
+    std::snprintf(replayLine, sizeof replayLine, "%s", r.message().c_str());
+  else
+    replayLine[0] = '\0';
+  replayText->setLabel(replayLine);
+}
+
+static bool replayCut(const std::string& key, TrackAt* at) {
+  for (const ReplayTrack& t : replaySession.tracks())
+    if (t.source.key == key) return replaySession.at(t, at);
+  return false;
+}
+
 static void keyboardInput(unsigned char key, int, int) {
   const bool taken = puKeyboard(key, PU_DOWN);
+  if (!taken && replayKey(key)) {
+    printReplayTime();
+    glutPostRedisplay();
+    return;
+  }
+  if (!taken && key == 'r') toggleReplay();
   if (!taken && key == '\t' && classTracks) selectNextStudent();
   if (!taken && key == 'f') {
     followMode.toggle();
@@ -246,7 +413,10 @@ static void keyboardInput(unsigned char key, int, int) {
 }
 
 static void specialInput(int key, int, int) {
-  puKeyboard(key + PU_KEY_GLUT_SPECIAL_OFFSET, PU_DOWN);
+  if (replaySpecialKey(key))
+    printReplayTime();
+  else
+    puKeyboard(key + PU_KEY_GLUT_SPECIAL_OFFSET, PU_DOWN);
   glutPostRedisplay();
 }
 
@@ -283,6 +453,7 @@ static void chartReshape(int w, int h) {
   puObject* buttons[kButtonCount] = {exitButton, userButton, idButton, ifrButton, loadButton};
   for (int i = 0; i < kButtonCount; ++i)
     if (buttons[i]) buttons[i]->setPosition(buttonLeft(i), p.buttonY);
+  if (timeSlider) timeSlider->setSize(p.longWidth, p.longHeight);
 }
 
 // ---- frames ----
@@ -298,6 +469,29 @@ static void enableBlending() {
 // window, created at the chart's size and then reshaped) shows its whole drawing.
 static void fitViewport() {
   glViewport(0, 0, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+}
+
+// The chart at the replay's time: every track cut there, the aircraft on each.
+static void drawReplayFrame(const ChartView& view) {
+  TrackAt single;
+  const bool cut = theMapData.loaded && replayCut("", &single);
+  const TrackCut singleCut = cutOf(single);
+  drawChart(view, namesVisible != 0, theMapData, drawExerciseOverlay, tiledChart, ChartParts::All,
+            cut ? &singleCut : nullptr);
+  std::vector<TrackAt> aircraft;
+  if (cut) aircraft.push_back(single);
+  if (classTracks) {
+    std::vector<StudentDrawing> drawings = classTracks->drawings();
+    for (StudentDrawing& d : drawings) {
+      TrackAt a;
+      if (!replayCut(d.name, &a)) continue;
+      d.cut = true;
+      d.at = cutOf(a);
+      aircraft.push_back(a);
+    }
+    drawStudents(view, drawings, chartText, chartFont);
+  }
+  for (const TrackAt& a : aircraft) drawAircraft(view, a);
 }
 
 static void chartDisplay() {
@@ -324,10 +518,16 @@ static void chartDisplay() {
   if (classTracks) classStep();
   followStep();
   const ChartView view = currentView();
-  drawChart(view, namesVisible != 0, theMapData, drawExerciseOverlay, tiledChart);
-  if (classTracks) drawStudents(view, classTracks->drawings(), chartText, chartFont);
+  if (replaySession.replay.on()) {
+    replayStep();
+    drawReplayFrame(view);
+  } else {
+    drawChart(view, namesVisible != 0, theMapData, drawExerciseOverlay, tiledChart);
+    if (classTracks) drawStudents(view, classTracks->drawings(), chartText, chartFont);
+  }
 
   composeStatus(view);
+  if (replaySession.replay.on()) composeReplayLines();
   statusText->setLabel(statusLine);
 
   puDisplay();
@@ -355,6 +555,8 @@ static void profileDisplay() {
     drawProfile(*student->track, profileText, profileFont, studentStyle(student->styleIndex).colour);
   else
     drawProfile(theMapData, profileText, profileFont);
+  TrackAt at;
+  if (replaySession.replay.on() && replayCut(student ? student->name : "", &at)) drawProfileCursor(at.elapsedScaled);
   glPopMatrix();
   puDisplay();  // the profile window is current: PUI draws its widgets (none)
   glutSwapBuffers();
@@ -452,6 +654,7 @@ int main(int argc, char** argv) {
   else
     theMapData.readPolylines();
   if (takeClassOption(&argc, argv)) classTracks = new ClassTracks("DATA\\class");
+  const bool replayAtStart = takeReplayOption(&argc, argv);
   chartListsPending = 1;
   profilePending = 1;
   glutInitWindowPosition(80, 80);
@@ -483,6 +686,7 @@ int main(int argc, char** argv) {
     // The status line grows by the selected student's name: "coord" moves out of its way.
     coordText->setPosition(kClassCoordTextX, kCoordTextY);
   }
+  if (replayAtStart) toggleReplay();
   glutMainLoop();
   return 0;
 }

@@ -34,6 +34,10 @@ const int kStatusTextX = 20, kStatusTextY = 20;
 const int kCoordTextX = 340, kCoordTextY = 20;
 // With --class the status line may end with a student's name: "coord" sits further right.
 const int kClassCoordTextX = 560;
+// The replay's time slider, above the status line and as long as "Long", and its
+// line of text (an exceedance, a message) above it.
+const int kTimeSliderY = 38;
+const int kReplayTextY = 58;
 
 // Where chartReshape puts the widgets for a w by h window. The "Long" slider keeps
 // its position and changes only its size; the texts do not move.

@@ -5,6 +5,7 @@
 //   --fast   the culled drawing: the same picture, a frame sends only what can be
 //            on screen (tiled_chart.h).
 //   --class  the classroom: every student's track under DATA/class/ (class_tracks.h).
+//   --replay the replay on from the start (replay.h).
 // and --help (or -h) as the first argument, which prints the usage and exits.
 #pragma once
 
@@ -13,6 +14,8 @@
 bool takeFastOption(int* argc, char** argv);
 // The same for "--class".
 bool takeClassOption(int* argc, char** argv);
+// The same for "--replay".
+bool takeReplayOption(int* argc, char** argv);
 
 // True when the first argument asks for the usage (--help or -h).
 bool wantsHelp(int argc, char** argv);

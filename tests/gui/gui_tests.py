@@ -1774,6 +1774,251 @@ def case_class_tracks(fx, session):
     c.done()
 
 
+# ---------------------------------------------------------------- replay
+
+# 13 points 20 s apart from 0 s, 120" a step north-east then east: 3.3 chart units
+# (21 pixels at zoom 350) a stretch; the first line's time 0.
+REPLAY_TRACK = [(19800 + 120 * min(k, 6), 158400 + 120 * k, 2000 + 100 * k, 0.0 if k == 0 else 20.0)
+                for k in range(13)]
+REPLAY_START_UTC = 1797342454.0          # 2026-12-15T13:47:34Z
+AIRCRAFT = (255, 255, 255)
+
+
+def utc_text(t):
+    return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(t)) + "Z"
+
+
+def archive_flight(fx, name, track_path, start_utc, times):
+    """What the bridge leaves in DATA/flights: the track file's bytes and a GPX with each
+    point's UTC time."""
+    with open(track_path) as f:
+        fx.write("DATA/flights/%s.dat" % name, f.read())
+    pts = "".join('<trkpt lat="0" lon="0"><time>%s</time></trkpt>\n' % utc_text(start_utc + t) for t in times)
+    fx.write("DATA/flights/%s.gpx" % name, '<?xml version="1.0"?>\n<gpx version="1.1"><trk><trkseg>\n'
+             + pts + "</trkseg></trk></gpx>\n")
+
+
+def replay_position(track, t):
+    """The aircraft at elapsed t: linear in time between the points around it."""
+    pts = track_chart_points(track)
+    el, run = [], 0.0
+    for p in track:
+        run += p[3]
+        el.append(run)
+    t = max(el[0], min(el[-1], t))
+    for k in range(len(el) - 1):
+        if el[k] <= t <= el[k + 1]:
+            f = (t - el[k]) / (el[k + 1] - el[k])
+            return (pts[k][0] + f * (pts[k + 1][0] - pts[k][0]), pts[k][1] + f * (pts[k + 1][1] - pts[k][1]))
+    return pts[-1]
+
+
+def to_pixel(img, p, view):
+    cx, cy, z = view
+    return (img.w / 2.0 + (p[0] - cx) * (z + 1) * img.w / 36000.0,
+            img.h / 2.0 - (p[1] - cy) * (z + 1) * img.h / 27000.0)
+
+
+def aircraft_blobs(img, box=None):
+    """Centroids of the aircraft symbols' white fill, pixels grouped by 8-neighbourhood."""
+    # clear of the panel: buttons on top, sliders at the sides, white texts at the bottom
+    x0, y0, x1, y1 = box or (22, 25, img.w - 22, img.h - 80)
+    pix = set((x, y) for y in range(max(0, y0), min(img.h, y1)) for x in range(max(0, x0), min(img.w, x1))
+              if img.close(x, y, AIRCRAFT, 30))
+    blobs = []
+    while pix:
+        stack, group = [pix.pop()], []
+        while stack:
+            x, y = stack.pop()
+            group.append((x, y))
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    q = (x + dx, y + dy)
+                    if q in pix:
+                        pix.remove(q)
+                        stack.append(q)
+        if len(group) >= 10:
+            # pixel centres sit at +0.5
+            blobs.append((sum(p[0] for p in group) / len(group) + 0.5, sum(p[1] for p in group) / len(group) + 0.5))
+    return blobs
+
+
+def check_aircraft_at(c, img, want, view, tag, count=1):
+    blobs = aircraft_blobs(img)
+    c(len(blobs) == count, "%s: %d aircraft symbols on the chart, expected %d" % (tag, len(blobs), count))
+    for w in want:
+        px = to_pixel(img, w, view)
+        best = min(blobs, key=lambda b: math.hypot(b[0] - px[0], b[1] - px[1])) if blobs else None
+        c(best is not None and math.hypot(best[0] - px[0], best[1] - px[1]) <= 1.0,
+          "%s: aircraft at %s, expected within a pixel of %.1f,%.1f" % (tag, best, px[0], px[1]))
+
+
+def track_pixels_near(img, a, b, view):
+    """Track-coloured pixels near the middle of the stretch a-b (the stipple leaves gaps)."""
+    pa, pb = to_pixel(img, a, view), to_pixel(img, b, view)
+    hits = 0
+    for t in (0.3, 0.4, 0.5, 0.6, 0.7):
+        x, y = int(round(pa[0] + t * (pb[0] - pa[0]))), int(round(pa[1] + t * (pb[1] - pa[1])))
+        hits += img.find_near(x, y, (255, 51, 0), 12, 1) is not None
+    return hits
+
+
+def replay_lines(s):
+    return [l for l in s.stdout().splitlines() if l.startswith("Replay at ")]
+
+
+def case_replay(fx, session):
+    """viewer --replay: at the end the whole track and the aircraft at its last point; Home, a typed
+    time, the arrows (with shift), End, [ ] and space, n and p through the debrief's exceedances:
+    the track cut at the time, the aircraft there within a pixel, the time (and UTC) printed, the
+    profile's cursor at the time; r turns it off and the chart is as without replay."""
+    world(fx, track=False)
+    path = fx.track(REPLAY_TRACK)
+    el = [20.0 * k for k in range(13)]
+    archive_flight(fx, "2026-12-15T134734Z", path, REPLAY_START_UTC, el)
+    fx.write("DATA/debrief.json", '{"standard": "acs", "exercises": [{"index": 1, "form": "LINE", "navaid": "XY", '
+             '"exceedances": [{"metric": "altitude_ft", "start_s": 100.0, "end_s": 130.0, "worst": 180.5, '
+             '"limit": 100}, {"metric": "cross_track_nm", "start_s": 35.0, "end_s": 50.0, "worst": 1.2, '
+             '"limit": 0.75}]}]}')
+    s = session(trace=False, args=["--replay"]).start()
+    s.wait_chart()
+    s.profile_wid = s.find_window(PROFILE_TITLE, 60)
+    s.wait_drawn()
+    move_profile_away(s)
+    c = Checks()
+    s.key("f")                           # follow: zoom 350 on the last point
+    s.key("f")
+    last = track_chart_points(REPLAY_TRACK)[-1]
+    view = (int(last[0]), int(last[1]), 350)
+    pts = track_chart_points(REPLAY_TRACK)
+    img = s.screenshot(save=fx.path("replay_end.ppm"))
+    check_aircraft_at(c, img, [pts[-1]], view, "at the start (the end of the flight)")
+    c(track_pixels_near(img, pts[10], pts[11], view) >= 2, "at the end: the track's last stretches are missing")
+
+    def at(keys, want_t, tag, typed=None):
+        n = len(replay_lines(s))
+        if typed is not None:
+            s.key("g")
+            s.type(typed)
+        s.key(*keys)
+        lines = replay_lines(s)[n:]
+        got = float(lines[-1].split()[2]) if lines else None
+        c(got is not None and abs(got - want_t) < 0.05, "%s: printed %s, expected %.1f s" % (tag, lines[-1:], want_t))
+        img = s.screenshot(save=fx.path("replay_%s.ppm" % tag.replace(" ", "_")))
+        check_aircraft_at(c, img, [replay_position(REPLAY_TRACK, want_t)], view, tag)
+        return img, lines
+
+    img, _ = at(["Home"], 0.0, "Home")
+    c(track_pixels_near(img, pts[1], pts[2], view) == 0, "Home: track drawn ahead of the aircraft")
+    img, lines = at(["Return"], 65.0, "typed 1:05", typed="1:05")
+    c(lines and "13:48:39Z" in lines[-1], "typed 1:05: no UTC 13:48:39Z in %s" % lines[-1:])
+    k = 3      # 65 s is a quarter into the stretch 3-4: drawn to the aircraft, not beyond
+    c(track_pixels_near(img, pts[1], pts[2], view) >= 2, "at 65 s: the stretch 1-2 is not drawn")
+    c(track_pixels_near(img, pts[k + 1], pts[k + 2], view) == 0, "at 65 s: the stretch 4-5 is drawn")
+    shot = s.screenshot(s.profile_wid, save=fx.path("replay_profile.ppm"))
+    x = int(round((65.0 / 240.0 * 1000 + 100) * shot.w / 1200.0))
+    rows = [y for y in range(int(shot.h * 0.2), int(shot.h * 0.8)) if shot.find_near(x, y, (255, 255, 255), 30, 1)]
+    c(len(rows) > 0.9 * int(shot.h * 0.6), "profile: the cursor at column %d covers %d rows" % (x, len(rows)))
+    at(["Right"], 75.0, "Right")
+    at(["shift+Right"], 135.0, "shift Right")
+    at(["Left"], 125.0, "Left")
+    at(["shift+Left"], 65.0, "shift Left")
+    at(["End"], 240.0, "End")
+    at(["Return"], 40.0, "typed UTC 13:48:14Z", typed="13:48:14Z")
+    # speeds: 1x, halved stays 1x, doubled up to 64x and no further
+    n = len(replay_lines(s))
+    s.key("bracketleft", "bracketright", "bracketright", "bracketright", "bracketright", "bracketright",
+          "bracketright", "bracketright")
+    speeds = [l.split()[-2] for l in replay_lines(s)[n:]]
+    c(speeds == ["1x", "2x", "4x", "8x", "16x", "32x", "64x", "64x"], "speeds after [ and ]: %s" % speeds)
+    s.key("bracketleft", "bracketleft", "bracketleft")      # 8x
+    s.key("Home")
+    s.key("space")
+    time.sleep(1.5)
+    s.key("space")
+    line = replay_lines(s)[-1]
+    t = float(line.split()[2])
+    c(line.endswith("8x pause") and 8.0 <= t <= 240.0, "after playing 1.5 s at 8x: %s" % line)
+    # the debrief's exceedances, in time order
+    s.key("Home")
+    n = len(s.stdout().splitlines())
+    s.key("n")
+    s.key("n")
+    s.key("n")
+    s.key("p")
+    out = s.stdout().splitlines()[n:]
+    times = [float(l.split()[2]) for l in out if l.startswith("Replay at ")]
+    exc = [l for l in out if l.startswith("Exceedance ")]
+    c(times == [35.0, 100.0, 100.0, 35.0], "n n n p went to %s, expected 35 100 100 35" % times)
+    c(len(exc) == 3 and exc[0] == exc[2] and "#1 LINE XY cross_track_nm worst 1.2 limit 0.75" in exc[0]
+      and "altitude_ft worst 180.5 limit 100" in exc[1], "exceedance lines %s" % exc)
+    c(sum("no exceedance after this" in l for l in out) == 1, "the third n did not say there is none after: %s" % out)
+    c(out and out[0].endswith("0:35 13:48:09Z *** #1 LINE XY cross_track_nm 1.2 limit 0.75"),
+      "the status line after n: %s" % out[:1])
+    # the time slider: a click at its middle puts the time near the middle of the flight
+    g = s.geometry(s.chart_wid)
+    s.click(18 + 302, g[3] - 38 - 8)
+    t = float(replay_lines(s)[-1].split()[2])
+    c(90 <= t <= 150, "a click at the slider's middle went to %.1f s" % t)
+    # r: off again, the whole track, no aircraft, no cursor
+    s.key("r")
+    img = s.screenshot()
+    c(not aircraft_blobs(img), "replay off: an aircraft symbol is still drawn")
+    c(track_pixels_near(img, pts[10], pts[11], view) >= 2, "replay off: the whole track is not drawn")
+    c("Replay on\n" in s.stdout() and s.stdout().endswith("Replay off\n"), "Replay on/off not printed")
+    c(s.alive(), "viewer ended: %s" % s.stderr()[-300:])
+    c.done()
+
+
+def case_replay_class(fx, session):
+    """viewer --class --replay: every student on one clock by the UTC times of their archived
+    flights (BEA started 60 s after ANN); CAT, without an archive, starts with the earliest;
+    a damaged debrief of a student does not stop the viewer."""
+    world(fx, track=False)
+    tracks = {"ANN": REPLAY_TRACK,
+              "BEA": [(lat - 600, lon, alt, dt) for lat, lon, alt, dt in REPLAY_TRACK],
+              "CAT": [(lat - 1200, lon, alt, dt) for lat, lon, alt, dt in REPLAY_TRACK]}
+    for name, tk in tracks.items():
+        p = fx.track(tk, rel="DATA/class/%s/__ORVANDEL.dat" % name)
+        if name != "CAT":
+            archive_flight(fx, "2026-12-15T1347%s-%s" % ("34Z" if name == "ANN" else "34Z-2", name), p,
+                           REPLAY_START_UTC + (60 if name == "BEA" else 0), [20.0 * k for k in range(13)])
+    fx.write("DATA/class/BEA/debrief.json", '{"exercises": [{"exceedances": [')      # cut short
+    s = session(trace=False, args=["--class", "--replay"]).start()
+    s.wait_chart()
+    s.profile_wid = s.find_window(PROFILE_TITLE, 60)
+    s.wait_drawn()
+    move_profile_away(s)
+    c = Checks()
+    s.key("g")
+    s.type("1:40")
+    s.key("Return")
+    # the clock: 0 at ANN's start; 100 s is ANN's 100 s, BEA's 40 s, CAT's 100 s
+    s.key("f")               # follow holds the class in view
+    time.sleep(1.2)
+    s.wait_frames(3)
+    s.key("f")
+    lines = replay_lines(s)
+    c(lines and float(lines[-1].split()[2]) == 100.0, "typed 1:40: %s" % lines[-1:])
+    img = s.screenshot(save=fx.path("replay_class.ppm"))
+    # follow mode's view of the three (all flying: their files were just written)
+    view = class_view([(n, [(a, b, h) for a, b, h, _ in tracks[n]]) for n in ("ANN", "BEA", "CAT")])
+    want = [replay_position(tracks["ANN"], 100), replay_position(tracks["BEA"], 40), replay_position(tracks["CAT"], 100)]
+    check_aircraft_at(c, img, want, view, "class at clock 1:40", count=3)
+    s.key("Tab")             # ANN's profile and numbers
+    s.key("Right")
+    line = replay_lines(s)[-1]
+    c(line.startswith("Replay at 110.0 s") and "13:49:24Z" in line, "ANN at clock 110: %s" % line)
+    s.key("Tab")             # BEA: its own elapsed time; its debrief is damaged
+    s.key("Right")
+    line = replay_lines(s)[-1]
+    c(line.startswith("Replay at 60.0 s") and "13:49:34Z" in line, "BEA at clock 120: %s" % line)
+    s.key("n")
+    c("no debrief exceedance" in s.stdout().splitlines()[-1], "n with BEA's damaged debrief: %s" % s.stdout()[-200:])
+    c(s.alive(), "viewer ended: %s" % s.stderr()[-300:])
+    c.done()
+
+
 CASES = {
     "bad_files": case_bad_files,
     "real_data": case_real_data,
@@ -1798,6 +2043,8 @@ CASES = {
     "guide_pictures": case_guide_pictures,
     "fast_identical": case_fast_identical,
     "class_tracks": case_class_tracks,
+    "replay": case_replay,
+    "replay_class": case_replay_class,
 }
 
 if __name__ == "__main__":
