@@ -27,6 +27,7 @@
 #include "installed.h"
 #include "map_data_set.h"
 #include "profile_draw.h"
+#include "sim_folder.h"
 #include "simpath.h"
 #include "tiled_chart.h"
 #include "viewer_layout.h"
@@ -40,8 +41,8 @@ static const bool stdoutLineBuffered = (std::setvbuf(stdout, nullptr, _IOLBF, 0)
 
 // Built in this order before main; destroyed in reverse at exit. The coastlines and
 // rivers are read in main, unless --fast takes them from their levels files.
-MapDataSet theMapData("data\\__ORVANDEL.dat", false);
-IfrExerciseSet theExercises("DATA\\IFR_EXERCISES.xml");
+MapDataSet theMapData(SimFolder::kTrackFile, false);
+IfrExerciseSet theExercises(SimFolder::kExercises);
 
 static int chartWindow = 0;
 static int profileWindow = 0;
@@ -451,7 +452,7 @@ int main(int argc, char** argv) {
     tiledChart = new TiledChart;
   else
     theMapData.readPolylines();
-  if (takeClassOption(&argc, argv)) classTracks = new ClassTracks("DATA\\class");
+  if (takeClassOption(&argc, argv)) classTracks = new ClassTracks(SimFolder::kClassFolder);
   chartListsPending = 1;
   profilePending = 1;
   glutInitWindowPosition(80, 80);
