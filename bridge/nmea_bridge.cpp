@@ -31,7 +31,7 @@ bool exists(const std::string& path) {
 // DATA/flights (or the folder given), created when missing; empty with the reason
 // in *error when it cannot be.
 std::string flightsFolder(const std::string& given, std::string* error) {
-  const std::string folder = given.empty() ? simpath::resolve("DATA\\flights") : given;
+  const std::string folder = given.empty() ? simpath::resolve(SimFolder::kFlightsFolder) : given;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
     *error = "cannot create " + folder + ": " + std::strerror(errno);
     return "";
