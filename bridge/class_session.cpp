@@ -27,6 +27,7 @@
 #include "bridge/datagram_source.h"
 #include "bridge/gpx_writer.h"
 #include "bridge/nmea_bridge.h"
+#include "common/sim_folder.h"
 #include "common/simpath.h"
 #include "geodata/track_file.h"
 
@@ -769,7 +770,7 @@ std::vector<std::string> recoverUnfinishedFlights(const std::string& classFolder
       log.push_back(student + ": an unreadable marker of an unfinished flight; its track stays in " + folder);
       continue;
     }
-    if (!readWhole(folder + "/__ORVANDEL.dat", &track)) {
+    if (!readWhole(folder + "/" + SimFolder::kTrackFileName, &track)) {
       ::unlink((folder + "/recording").c_str());
       continue;
     }

@@ -17,6 +17,7 @@
 
 #include "gpx_writer.h"
 #include "host_interface.h"
+#include "sim_folder.h"
 #include "simpath.h"
 #include "track_file.h"
 
@@ -30,7 +31,7 @@ bool exists(const std::string& path) {
 // DATA/flights (or the folder given), created when missing; empty with the reason
 // in *error when it cannot be.
 std::string flightsFolder(const std::string& given, std::string* error) {
-  const std::string folder = given.empty() ? simpath::resolve("DATA\\flights") : given;
+  const std::string folder = given.empty() ? simpath::resolve(SimFolder::kFlightsFolder) : given;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
     *error = "cannot create " + folder + ": " + std::strerror(errno);
     return "";
@@ -112,7 +113,7 @@ void NmeaBridge::epoch(const NmeaEpoch& e) {
       ++counts_.epochsUsed;
       // Resolved now: the plug-in has just created the file under whichever case
       // the simulator folder spells "DATA" with.
-      trackPath_ = simpath::resolve("DATA\\__ORVANDEL.dat");
+      trackPath_ = simpath::resolve(SimFolder::kRecordedTrackFile);
       if (!counter_.open(trackPath_)) {
         failure_ = "the plug-in wrote no track file (" + trackPath_ + "); the simulator folder needs a data folder";
         break;

@@ -19,25 +19,31 @@ bool readWholeFile(const std::string& path, std::string* bytes) {
 }
 
 RecordChoice chooseTrackRecord(const TrackFile& track, const std::string& bytes, const std::string& trackName,
-                               const std::string& folderShown, bool sparseOnly, const std::string& student) {
+                               const SimFolder& sim, const std::string& folderShown, bool sparseOnly,
+                               const std::string& student) {
   RecordChoice c;
   c.trackName = trackName;
   c.record.samples = trackSamples(track.points, &c.record.skipped);
   if (sparseOnly) return c;
   // The densest record of this flight: the bridge's full-rate record beside its archived copy.
-  const std::string full = findFullRateRecord("", bytes, student);
+  const std::string full = findFullRateRecord(sim.root(), bytes, student);
   if (full.empty()) return c;
+  // Named inside the folder, as the output shows it.
+  const std::string flights = sim.resolve(SimFolder::kFlightsFolder);
+  const std::string shown = full.compare(0, flights.size(), flights) == 0
+                                ? sim.find(SimFolder::kFlightsFolder) + full.substr(flights.size())
+                                : full;
   FlightRecord dense;
   std::string text, error;
   if (readWholeFile(full, &text) && readGpxRecord(text, &dense, &error)) {
-    if (!dense.note.empty()) c.messages.push_back(full + " " + dense.note);
+    if (!dense.note.empty()) c.messages.push_back(shown + " " + dense.note);
     c.source = ", the full-rate record (every fix) of " + trackName;
-    c.trackName = folderShown + "/" + full;
+    c.trackName = folderShown + "/" + shown;
     c.kind = "full-rate";
     c.sparse = false;
     c.record = std::move(dense);
   } else {
-    c.messages.push_back("the full-rate record " + full + " cannot be read (" + error + "); the track file is measured");
+    c.messages.push_back("the full-rate record " + shown + " cannot be read (" + error + "); the track file is measured");
   }
   return c;
 }

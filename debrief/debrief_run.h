@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sim_folder.h"
 #include "debrief/debrief.h"
 #include "debrief/debrief_grade.h"
 #include "debrief/debrief_output.h"
@@ -26,10 +27,11 @@ struct RecordChoice {
 
 // The loaded track file `track` (whose bytes are `bytes`, named `trackName` in the
 // output), or, unless sparseOnly, the full-rate record of the same flight found
-// by findFullRateRecord in the current folder (the simulator's root) for
-// `student` ("" for any flight); `folderShown` is put before that record's path.
+// by findFullRateRecord in the simulator folder `sim` for `student` ("" for any
+// flight); `folderShown` is put before that record's path inside the folder.
 RecordChoice chooseTrackRecord(const TrackFile& track, const std::string& bytes, const std::string& trackName,
-                               const std::string& folderShown, bool sparseOnly, const std::string& student = "");
+                               const SimFolder& sim, const std::string& folderShown, bool sparseOnly,
+                               const std::string& student = "");
 
 // Why each exercise of `list` that did not resolve did not: its navaid named, with
 // the nearest candidates of the table as the checker proposes them.

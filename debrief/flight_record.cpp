@@ -17,6 +17,7 @@
 #include "bridge/nmea_epoch.h"
 #include "bridge/nmea_sentence.h"
 #include "bridge/nmea_source.h"
+#include "common/sim_folder.h"
 #include "common/simpath.h"
 
 namespace {
@@ -249,7 +250,7 @@ bool isFlightOf(const std::string& fileName, const std::string& student) {
 
 std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes, const std::string& student) {
   namespace fs = std::filesystem;
-  const fs::path flights = simpath::resolve((folder.empty() ? std::string() : folder + "/") + "DATA/flights");
+  const fs::path flights = SimFolder(folder).resolve(SimFolder::kFlightsFolder);
   std::error_code ec;
   std::string best;
   fs::file_time_type bestTime{};

@@ -110,7 +110,10 @@ void IfrExerciseSet::reportOverflow(const char* key, int32_t k, const std::strin
                text.c_str());
 }
 
-IfrExerciseSet::IfrExerciseSet(const char* filePath) : path(filePath ? filePath : "") { load(); }
+IfrExerciseSet::IfrExerciseSet(const char* filePath, std::FILE* messageStream)
+    : path(filePath ? filePath : ""), messages(messageStream) {
+  load();
+}
 
 IfrExerciseSet::IfrExerciseSet(const XmlConfig& config, ExerciseLoadLog* log, std::FILE* messageStream)
     : messages(messageStream) {

@@ -158,8 +158,9 @@ NavaidClass navaidClass(const IfrExercise& e);
 
 class IfrExerciseSet {
  public:
-  // Loads `path` at once; a missing file gives an empty set.
-  explicit IfrExerciseSet(const char* path);
+  // Loads `path` at once; a missing file gives an empty set. The loader's and
+  // resolve()'s messages go to `messages` (none when null).
+  explicit IfrExerciseSet(const char* path, std::FILE* messages = stdout);
   // Loads from a tree already read, telling `log` (when not null) what each pass
   // read; the loader's and resolve()'s messages go to `messages` (none when null).
   IfrExerciseSet(const XmlConfig& config, ExerciseLoadLog* log, std::FILE* messages);

@@ -2,13 +2,13 @@
 
 // Members are declared in reading order, so the track (base), coastlines, rivers and
 // database are read in that order and destroyed in the reverse.
-MapDataSet::MapDataSet(const char* trackPath, bool readPolylines)
-    : TrackFile(trackPath),
-      coastlines("data/world_coast.dat", readPolylines),
+MapDataSet::MapDataSet(const char* trackPath, bool readPolylines, const SimFolder& folder, std::FILE* messages)
+    : TrackFile(trackPath, messages),
+      coastlines(folder.path(SimFolder::kCoastlines).c_str(), readPolylines),
       coastlineListReady(false),
-      rivers("data/rivers.dat", readPolylines),
+      rivers(folder.path(SimFolder::kRivers).c_str(), readPolylines),
       riverListReady(false),
-      database(),
+      database(folder),
       polylinesRead_(readPolylines) {
   coastlineListReady = false;
   riverListReady = false;

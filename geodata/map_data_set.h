@@ -8,21 +8,27 @@
 // two polyline files unread until readPolylines() is called.
 #pragma once
 
+#include <cstdio>
+
 #include "nav_database.h"
 #include "polyline_set.h"
+#include "sim_folder.h"
 #include "track_file.h"
 
 class MapDataSet : public TrackFile {
  public:
-  explicit MapDataSet(const char* trackPath, bool readPolylines = true);
+  // The coastlines, rivers and archives are `folder`'s (the working directory by
+  // default); the track reader's message goes to `messages`.
+  explicit MapDataSet(const char* trackPath, bool readPolylines = true, const SimFolder& folder = SimFolder(),
+                      std::FILE* messages = stdout);
 
   // Reads the coastline and river files when the constructor did not; once only.
   void readPolylines();
   ~MapDataSet() override;
 
-  PolylineSet coastlines;      // "data/world_coast.dat"
+  PolylineSet coastlines;      // SimFolder::kCoastlines
   bool coastlineListReady;     // set by the layer builder
-  PolylineSet rivers;          // "data/rivers.dat"
+  PolylineSet rivers;          // SimFolder::kRivers
   bool riverListReady;
   NavDatabase database;
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "byte_reader.h"
 #include "geo_units.h"
@@ -70,14 +71,25 @@ bool loadTable(const char* archivePath, const char* entryName, uint64_t recordEn
 
 void readText(ByteReader& in, uint64_t r, pod::Text field, char* out) { in.text(r + field.at, out, field.width); }
 
+// A shortened path could name another file: one that does not fit is left empty.
+void setPath(char (&field)[260], const std::string& path) {
+  if (path.size() >= sizeof field) {
+    field[0] = '\0';
+    return;
+  }
+  std::memcpy(field, path.c_str(), path.size() + 1);
+}
+
 }  // namespace
 
-NavDatabase::NavDatabase() : airportsLoaded(false), runwaysLoaded(false), navaidsLoaded(false) {
-  std::snprintf(airportArchivePath, sizeof airportArchivePath, "%s", "SYSTEM\\AIRPORT.POD");
+NavDatabase::NavDatabase() : NavDatabase(SimFolder()) {}
+
+NavDatabase::NavDatabase(const SimFolder& folder) : airportsLoaded(false), runwaysLoaded(false), navaidsLoaded(false) {
+  setPath(airportArchivePath, folder.path(SimFolder::kAirportArchive));
   std::snprintf(airportEntryName, sizeof airportEntryName, "%s", pod::airport::kEntry);
-  std::snprintf(runwayArchivePath, sizeof runwayArchivePath, "%s", "SYSTEM\\RUNWAY.POD");
+  setPath(runwayArchivePath, folder.path(SimFolder::kRunwayArchive));
   std::snprintf(runwayEntryName, sizeof runwayEntryName, "%s", pod::runway::kEntry);
-  std::snprintf(navaidArchivePath, sizeof navaidArchivePath, "%s", "SYSTEM\\NAVAID.POD");
+  setPath(navaidArchivePath, folder.path(SimFolder::kNavaidArchive));
   std::snprintf(navaidEntryName, sizeof navaidEntryName, "%s", pod::navaid::kEntry);
   airportsLoaded = false;
   loadAirports();

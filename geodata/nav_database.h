@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim_folder.h"
+
 struct AirportRecord {
   char key[11];
   char name[41];
@@ -41,6 +43,9 @@ class NavDatabase {
   // Stores the three archive paths and entry names, then reads airports, runways
   // and navaids in that order, relative to the working directory.
   NavDatabase();
+  // The same from the archives of `folder`. A path too long for its field is left
+  // empty: that table is not loaded.
+  explicit NavDatabase(const SimFolder& folder);
   virtual ~NavDatabase();
   NavDatabase(const NavDatabase&) = delete;
   NavDatabase& operator=(const NavDatabase&) = delete;

@@ -21,7 +21,7 @@ bool setName(char (&name)[260], const char* path) {
 
 }  // namespace
 
-TrackFile::TrackFile(const char* path) : loaded(false) {
+TrackFile::TrackFile(const char* path, std::FILE* messageStream) : loaded(false), messages(messageStream) {
   fileName[0] = '\0';
   if (setName(fileName, path)) load();
 }
@@ -63,7 +63,7 @@ bool TrackFile::load() {
   std::fclose(f);
 
   if (lastScan != 4) {
-    std::fputs("No user data : bad file format !\n", stdout);
+    if (messages) std::fputs("No user data : bad file format !\n", messages);
     return false;
   }
 

@@ -8,6 +8,7 @@
 // so the profile's vertical scale never shrinks when another file is loaded.
 #pragma once
 
+#include <cstdio>
 #include <vector>
 
 struct TrackPoint {
@@ -21,7 +22,8 @@ struct TrackPoint {
 
 class TrackFile {
  public:
-  explicit TrackFile(const char* path);
+  // Reads `path` at once. A bad file's message goes to `messages` (none when null).
+  explicit TrackFile(const char* path, std::FILE* messages = stdout);
   virtual ~TrackFile();
   TrackFile(const TrackFile&) = delete;
   TrackFile& operator=(const TrackFile&) = delete;
@@ -34,6 +36,7 @@ class TrackFile {
   std::vector<TrackPoint> points;
   char fileName[260];
   bool loaded;
+  std::FILE* messages;
   static double maxAltitude;
 };
 

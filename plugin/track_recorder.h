@@ -13,9 +13,10 @@
 #include <cstdio>
 
 #include "host_table.h"
+#include "sim_folder.h"
 
 // Where the host's working directory (the simulator folder) keeps the track.
-constexpr const char* kTrackFilePath = "DATA\\__ORVANDEL.dat";
+constexpr const char* kTrackFilePath = SimFolder::kRecordedTrackFile;
 
 // Sampling interval of mode 1 or 5 for speed v and aux value x (its magnitude is
 // used): 6077 / (v (9|x| + 1)) in mode 1, 30385 / (v (45|x| + 1)) in mode 5, and

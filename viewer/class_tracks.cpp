@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "sim_folder.h"
 #include "simpath.h"
 
 bool isStudentName(const std::string& name) {
@@ -56,7 +57,7 @@ int64_t wallClockNs() {
 ClassTracks::ClassTracks(std::string folder) : folder_(std::move(folder)) {}
 
 std::string ClassTracks::trackPath(const std::string& name) const {
-  return folder_ + "\\" + name + "\\__ORVANDEL.dat";
+  return folder_ + "\\" + name + "\\" + SimFolder::kTrackFileName;
 }
 
 bool ClassTracks::refresh(double nowSeconds) {

@@ -30,6 +30,7 @@
 #include "profile_draw.h"
 #include "replay_draw.h"
 #include "replay_session.h"
+#include "sim_folder.h"
 #include "simpath.h"
 #include "tiled_chart.h"
 #include "viewer_layout.h"
@@ -43,8 +44,8 @@ static const bool stdoutLineBuffered = (std::setvbuf(stdout, nullptr, _IOLBF, 0)
 
 // Built in this order before main; destroyed in reverse at exit. The coastlines and
 // rivers are read in main, unless --fast takes them from their levels files.
-MapDataSet theMapData("data\\__ORVANDEL.dat", false);
-IfrExerciseSet theExercises("DATA\\IFR_EXERCISES.xml");
+MapDataSet theMapData(SimFolder::kTrackFile, false);
+IfrExerciseSet theExercises(SimFolder::kExercises);
 
 static int chartWindow = 0;
 static int profileWindow = 0;
@@ -653,7 +654,7 @@ int main(int argc, char** argv) {
     tiledChart = new TiledChart;
   else
     theMapData.readPolylines();
-  if (takeClassOption(&argc, argv)) classTracks = new ClassTracks("DATA\\class");
+  if (takeClassOption(&argc, argv)) classTracks = new ClassTracks(SimFolder::kClassFolder);
   const bool replayAtStart = takeReplayOption(&argc, argv);
   chartListsPending = 1;
   profilePending = 1;

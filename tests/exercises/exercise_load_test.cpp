@@ -346,3 +346,23 @@ TEST(ScanCoordinate, FieldsReadAndWhereTheScanEnds) {
   EXPECT_EQ(coordinateSeconds(scanCoordinate("n-1*0"), &known), 0);
   EXPECT_FALSE(known);
 }
+
+// A set built with a stream of its own: the loader's and resolve()'s messages go
+// there, in their order, and none to standard output.
+TEST_F(ExerciseFileTest, MessagesGoToTheStreamGiven) {
+  const std::string xml = setXml(
+      "T", exerciseXml(0, navaidXml("WPT", "USR", "X") + nav(180, 0) +
+                              form("<TYPE>COOR</TYPE><USER_LAT>Q-1*0</USER_LAT><USER_LON>E-1*0</USER_LON>")) +
+               exerciseXml(1, kVorAbc + nav(10, 190) + form("<TYPE>LINE</TYPE>")));
+  std::FILE* messages = std::tmpfile();
+  ASSERT_NE(messages, nullptr);
+  CaptureStdout();
+  IfrExerciseSet set(writeXml(xml).c_str(), messages);
+  EXPECT_FALSE(set.resolve({}, {}));  // ABC is in no table
+  EXPECT_EQ(GetCapturedStdout(), "");
+  std::rewind(messages);
+  std::string text;
+  for (int c; (c = std::fgetc(messages)) != EOF;) text += static_cast<char>(c);
+  std::fclose(messages);
+  EXPECT_EQ(text, "COORD ERROR IN XML FILE\n\n\nMESSAGE ERROR : CAN'T FIND SELECTED NAVAID\n\n");
+}

@@ -59,3 +59,47 @@ TEST_F(MapDataSetTest, ReadsEveryFileAndReloadTouchesOnlyTheTrack) {
 }
 
 }  // namespace
+
+// Everything read from the folder named, none of it from the working directory,
+// and the track reader's message in the stream given, none on standard output.
+static std::string readBack(std::FILE* f) {
+  std::rewind(f);
+  std::string text;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
+
+TEST_F(MapDataSetTest, ReadsAFolderItIsGivenAndReportsToItsStream) {
+  makeDir("Sim/system");
+  makeDir("Sim/Data");
+  ASSERT_TRUE(writeNavaidArchive("Sim/system/NAVAID.POD", {{"N", "MTG", "Martigues", 1.5, 1, 156000, 18000}}));
+  ASSERT_TRUE(writeAirportArchive("Sim/system/airport.pod", {{"A", "S", "LFML", "Marseille", 156000, 18000}}));
+  writeText("Sim/Data/world_coast.dat", "1 0 0\n1 0 0 0 0 2\n5 43\n6 44\n");
+  writeText("Sim/Data/__ORVANDEL.dat", "1 0 0\n");  // a header only: a bad file
+  const SimFolder sim("Sim");
+  std::FILE* messages = std::tmpfile();
+  ASSERT_NE(messages, nullptr);
+  ::testing::internal::CaptureStdout();
+  MapDataSet set(sim.path(SimFolder::kTrackFile).c_str(), true, sim, messages);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(readBack(messages), "No user data : bad file format !\n");
+  std::fclose(messages);
+  EXPECT_FALSE(set.loaded);
+  EXPECT_TRUE(set.coastlines.loaded);
+  EXPECT_FALSE(set.rivers.loaded);
+  EXPECT_TRUE(set.database.navaidsLoaded);
+  EXPECT_EQ(set.database.vors.size(), 1u);
+  EXPECT_TRUE(set.database.airportsLoaded);
+  EXPECT_FALSE(set.database.runwaysLoaded);
+}
+
+TEST_F(MapDataSetTest, ARootTooLongForTheArchivePathsLoadsNoTable) {
+  writeArchives();  // here too, where an empty path must not find them
+  const NavDatabase db(SimFolder(std::string(250, 'x')));
+  EXPECT_FALSE(db.airportsLoaded);
+  EXPECT_FALSE(db.runwaysLoaded);
+  EXPECT_FALSE(db.navaidsLoaded);
+  EXPECT_STREQ(db.navaidArchivePath, "");
+}

@@ -1,8 +1,6 @@
 // exercheck: the instructor's checker of an exercises file, without a window.
 // The command-line front of exercise_check.h, exercise_explain.h and
 // navaid_finder.h; see usage() for what it does.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "checker/exercise_explain.h"
 #include "checker/navaid_finder.h"
 #include "common/cli.h"
+#include "common/sim_folder.h"
 #include "common/simpath.h"
 #include "geodata/nav_database.h"
 #include "exercheck/cli_description.h"  // made from exercheck.cli
@@ -30,11 +29,6 @@ bool readWhole(const std::string& path, std::string* text) {
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
-}
-
-bool isFolder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 struct Options {
@@ -85,11 +79,10 @@ int parseOptions(int argc, char** argv, cli::Parser& args, Options* o) {
   return cli::kContinue;
 }
 
-// Enters the simulator folder and reads its navaid table there.
+// The simulator folder's navaid table; null when the folder is not one.
 std::unique_ptr<NavDatabase> openDatabase(const std::string& folder) {
-  const std::string resolved = simpath::resolve(folder);
-  if (!isFolder(resolved) || ::chdir(resolved.c_str()) != 0) return nullptr;
-  return std::make_unique<NavDatabase>();
+  if (!SimFolder(folder).exists()) return nullptr;
+  return std::make_unique<NavDatabase>(SimFolder(folder));
 }
 
 int find(const Options& o, const NavDatabase& db, const std::string& folder) {
@@ -157,8 +150,8 @@ int main(int argc, char** argv) {
   // The exercises file: named on the command line (relative to where we were
   // started), or the folder's own, found whatever the case of its names.
   const std::string folder = o.positional[0];
-  const std::string path = o.positional.size() == 2 ? o.positional[1] : simpath::resolve(folder + "/DATA\\IFR_EXERCISES.xml");
-  if (!isFolder(simpath::resolve(folder))) return args.usageError("cannot enter the simulator folder " + folder);
+  const std::string path = o.positional.size() == 2 ? o.positional[1] : SimFolder(folder).resolve(SimFolder::kExercises);
+  if (!SimFolder(folder).exists()) return args.usageError("cannot enter the simulator folder " + folder);
   std::string text;
   const bool readable = readWhole(path, &text);
   std::unique_ptr<NavDatabase> db = openDatabase(folder);

@@ -24,6 +24,7 @@
 #include "cli.h"
 #include "installed.h"
 #include "nmea_bridge.h"
+#include "sim_folder.h"
 #include "simpath.h"
 #include "stand_in_host.h"
 #include "host/cli_description.h"  // made from orvandel-host.cli
@@ -227,7 +228,7 @@ void recordSamples(StandInHost& host, const Options& o, const std::vector<Flight
 
 int checkTrackWritten(StandInHost& host, const Options& o, size_t ticks, std::time_t began) {
   for (const std::string& p : host.problems) std::fprintf(stderr, "orvandel-host: %s\n", p.c_str());
-  const std::string track = simpath::resolve("DATA\\__ORVANDEL.dat");
+  const std::string track = simpath::resolve(SimFolder::kRecordedTrackFile);
   struct stat st;
   if (::stat(track.c_str(), &st) != 0 || st.st_mtime < began) {
     std::fprintf(stderr, "orvandel-host: no track file written (%s); the simulator folder needs a data folder\n",
