@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host_table.h"
+#include "plugin/host_table.h"
 
 // Where the host's working directory (the simulator folder) keeps the track.
 constexpr const char* kTrackFilePath = "DATA\\__ORVANDEL.dat";
