@@ -1,4 +1,4 @@
-#include "gpx_writer.h"
+#include "bridge/gpx_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "utf8.h"
+#include "common/utf8.h"
 
 namespace {
 

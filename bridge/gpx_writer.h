@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "geo_units.h"
-#include "track_file.h"
+#include "geodata/geo_units.h"
+#include "geodata/track_file.h"
 
 // A UTC instant to the hundredth of a second.
 struct UtcTime {

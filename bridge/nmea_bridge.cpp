@@ -1,4 +1,4 @@
-#include "nmea_bridge.h"
+#include "bridge/nmea_bridge.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,11 +15,11 @@
 #include <memory>
 #include <thread>
 
-#include "gpx_writer.h"
-#include "host_interface.h"
-#include "sim_folder.h"
-#include "simpath.h"
-#include "track_file.h"
+#include "bridge/gpx_writer.h"
+#include "common/sim_folder.h"
+#include "common/simpath.h"
+#include "geodata/track_file.h"
+#include "plugin/host_interface.h"
 
 namespace {
 

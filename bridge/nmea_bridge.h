@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "gpx_writer.h"
-#include "nmea_epoch.h"
-#include "nmea_source.h"
-#include "stand_in_host.h"
+#include "bridge/gpx_writer.h"
+#include "bridge/nmea_epoch.h"
+#include "bridge/nmea_source.h"
+#include "bridge/stand_in_host.h"
 
 // Counts the data lines of the growing track file from the bytes added since the
 // last look (the header line is not one).

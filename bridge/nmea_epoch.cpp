@@ -1,8 +1,8 @@
-#include "nmea_epoch.h"
+#include "bridge/nmea_epoch.h"
 
 #include <cmath>
 
-#include "great_circle.h"
+#include "geodata/great_circle.h"
 
 bool EpochAssembler::add(const NmeaFix& fix, NmeaEpoch* done) {
   bool finished = false;

@@ -18,9 +18,9 @@
 
 #include <cstdint>
 
-#include "geo_units.h"
-#include "nmea_sentence.h"
-#include "stand_in_host.h"
+#include "bridge/nmea_sentence.h"
+#include "bridge/stand_in_host.h"
+#include "geodata/geo_units.h"
 
 struct NmeaEpoch {
   int64_t timeMs = 0;  // UTC time of day

@@ -1,4 +1,4 @@
-#include "nmea_sentence.h"
+#include "bridge/nmea_sentence.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "nmea_source.h"
+#include "bridge/nmea_source.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "stand_in_host.h"
+#include "bridge/stand_in_host.h"
 
 #include <dlfcn.h>
 

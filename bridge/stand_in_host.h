@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 
 // What the host reports about the aircraft during one tick. Positions in
 // arc-seconds (north positive, longitude eastward 0..1296000), altitude in feet,

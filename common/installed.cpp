@@ -1,4 +1,4 @@
-#include "installed.h"
+#include "common/installed.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "sim_folder.h"
+#include "common/sim_folder.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "simpath.h"
+#include "common/simpath.h"
 
 #include <algorithm>
 #include <cctype>

@@ -152,20 +152,19 @@ std::vector<std::string> classStudents(const std::string& classFolder) {
   return names;
 }
 
-void writeClassText(std::FILE* out, const ClassReport& c, size_t width) {
-  std::fprintf(out, "CLASS DEBRIEF of %s: %zu student%s\n", c.folder.c_str(), c.students.size(),
-               c.students.size() == 1 ? "" : "s");
-  std::fprintf(out, "exercises: %s\n", c.title.c_str());
-  if (c.standard != Standard::None) std::fprintf(out, "%s\n", standardLine(c.standard, c.minDurationS).c_str());
-  if (c.students.empty()) return;
+namespace {
 
-  // Rows: the record, then each exercise's heading and its figures.
-  struct Row {
-    std::string label;
-    bool heading = false;
-    std::vector<std::string> cells;
-  };
-  std::vector<Row> rows;
+// The class table is built as rows first and printed in bands after, so that the
+// widths of every column are known before the first line is written.
+struct ClassRow {
+  std::string label;
+  bool heading = false;          // a line of its own (an exercise), not a row of cells
+  std::vector<std::string> cells;  // one per student
+};
+
+// Rows: the record, then each exercise's heading and its figures.
+std::vector<ClassRow> classRows(const ClassReport& c) {
+  std::vector<ClassRow> rows;
   rows.push_back({"record", false, {}});
   rows.push_back({"points", false, {}});
   for (const ClassStudent& s : c.students) {
@@ -194,18 +193,21 @@ void writeClassText(std::FILE* out, const ClassReport& c, size_t width) {
       }
     }
   }
+  return rows;
+}
 
+// Bands of students that fit the width, each with the labels again.
+void writeClassBands(std::FILE* out, const ClassReport& c, const std::vector<ClassRow>& rows, size_t width) {
   size_t labelWidth = 0;
-  for (const Row& r : rows)
+  for (const ClassRow& r : rows)
     if (!r.heading) labelWidth = std::max(labelWidth, r.label.size());
   std::vector<size_t> widths;
   for (size_t s = 0; s < c.students.size(); ++s) {
     size_t w = c.students[s].name.size();
-    for (const Row& r : rows)
+    for (const ClassRow& r : rows)
       if (!r.heading) w = std::max(w, r.cells[s].size());
     widths.push_back(w);
   }
-  // Bands of students that fit the width, each with the labels again.
   for (size_t from = 0; from < c.students.size();) {
     size_t to = from, used = labelWidth;
     while (to < c.students.size() && (to == from || used + 2 + widths[to] <= width)) used += 2 + widths[to++];
@@ -213,7 +215,7 @@ void writeClassText(std::FILE* out, const ClassReport& c, size_t width) {
     for (size_t s = from; s < to; ++s) line += "  " + pad(c.students[s].name, widths[s]);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     std::fprintf(out, "\n%s\n", line.c_str());
-    for (const Row& r : rows) {
+    for (const ClassRow& r : rows) {
       if (r.heading) {
         std::fprintf(out, "%s\n", r.label.c_str());
         continue;
@@ -225,6 +227,17 @@ void writeClassText(std::FILE* out, const ClassReport& c, size_t width) {
     }
     from = to;
   }
+}
+
+}  // namespace
+
+void writeClassText(std::FILE* out, const ClassReport& c, size_t width) {
+  std::fprintf(out, "CLASS DEBRIEF of %s: %zu student%s\n", c.folder.c_str(), c.students.size(),
+               c.students.size() == 1 ? "" : "s");
+  std::fprintf(out, "exercises: %s\n", c.title.c_str());
+  if (c.standard != Standard::None) std::fprintf(out, "%s\n", standardLine(c.standard, c.minDurationS).c_str());
+  if (c.students.empty()) return;
+  writeClassBands(out, c, classRows(c), width);
   bool any = false;
   for (const ClassStudent& s : c.students) {
     if (s.problem.empty()) continue;

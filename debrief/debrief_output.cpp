@@ -189,6 +189,79 @@ std::string standardLine(Standard standard, double minDurationS) {
   return line + buf;
 }
 
+namespace {
+
+// writeText's parts, one per kind of block, so that the report reads as its sections.
+
+void writeUnresolvedText(std::FILE* out, const ExerciseDebrief& d) {
+  if (d.form == FormUnknown) {
+    row(out, "not resolved", "unknown form: nothing is drawn for it");
+  } else if (!d.unresolvedReason.empty()) {
+    row(out, "not resolved", d.unresolvedReason + "; not measured");
+    for (size_t k = 0; k < d.candidates.size(); ++k)
+      row(out, k == 0 ? "nearest candidates" : "", d.candidates[k]);
+    if (d.candidates.empty() && d.unresolvedReason.find(" is not in the ") != std::string::npos)
+      row(out, "nearest candidates", "none (no identifier or name like it in the table)");
+  } else {
+    row(out, "not resolved", "no geometry, not measured (the loader's message is on standard error)");
+  }
+}
+
+// A lap's row: its inbound leg against TRI, its cross-track and its excursion; then its advice.
+void writeLapText(std::FILE* out, const DebriefReport& r, const ExerciseDebrief& d, size_t j) {
+  const Lap& lap = d.holdResult.laps[j];
+  const std::string name = "lap " + std::to_string(j + 1);
+  std::string text;
+  if (has(lap.inboundLegS) && r.sparse && lap.inboundLegUncertaintyS > kVagueLegS) {
+    text = "inbound leg about " + fmt("%.0f", lap.inboundLegS) + " s (points " + fmt("%.0f", lap.legSpacingS) +
+           " s apart; TRI " + fmt("%.0f", d.legTimeS) + " s), " + crossText(lap.crossTrack);
+  } else if (has(lap.inboundLegS)) {
+    text = "inbound leg " + fmt("%.1f", lap.inboundLegS) + " s" +
+           (r.sparse ? " +-" + fmt("%.1f", lap.inboundLegUncertaintyS) + " s" : std::string()) + " (TRI " +
+           fmt("%.0f", d.legTimeS) + " s, " + fmt("%+.1f", lap.inboundLegS - d.legTimeS) + " s), " +
+           crossText(lap.crossTrack);
+  } else {
+    text = "inbound leg - (never within 10 deg of the inbound course after the turn)";
+  }
+  text += ", excursion " + fmt("%.2f", lap.excursionNm) + " NM";
+  row(out, name.c_str(), text);
+  std::string advice;
+  if (has(lap.outboundAdviceS))
+    advice = "outbound " + fmt("%.0f", lap.outboundS) + " s: fly " + fmt("%.0f", lap.outboundAdviceS) +
+             " s outbound for a " + fmt("%.0f", d.legTimeS) + " s inbound leg";
+  if (has(lap.meanCrossNm))
+    advice += (advice.empty() ? "" : "; ") + std::string("set ") + (lap.meanCrossNm >= 0 ? "right" : "left") +
+              " of course by the wind (mean cross-track " + fmt("%.2f", std::fabs(lap.meanCrossNm)) + " NM)";
+  if (!advice.empty()) row(out, ("lap " + std::to_string(j + 1) + " advice").c_str(), advice);
+}
+
+void writeHoldText(std::FILE* out, const DebriefReport& r, const ExerciseDebrief& d) {
+  const HoldResult& h = d.holdResult;
+  std::string times;
+  for (const FixCrossing& c : h.crossings) times += (times.empty() ? "" : ", ") + fmt("%.1f s", c.t);
+  row(out, "entry", entryText(h.entry));
+  row(out, "laps", std::to_string(h.laps.size()) + " (" + std::to_string(h.crossings.size()) + " fix crossings" +
+                       (times.empty() ? "" : ": " + times) + ")");
+  for (size_t j = 0; j < h.laps.size(); ++j) writeLapText(out, r, d, j);
+  row(out, "excursion", has(h.excursionNm) ? fmt("%.2f", h.excursionNm) + " NM beyond the racetrack, non-holding side"
+                                           : std::string("- (no lap)"));
+}
+
+void writeArcText(std::FILE* out, const DebriefReport& r, const ExerciseDebrief& d) {
+  const std::string stats =
+      d.dmeError.count == 0
+          ? std::string("- (no point in the sector)")
+          : "max " + fmt("%.2f", d.dmeError.maxAbs) + " NM" + (d.dmeError.extreme > 0 ? " outside" : " inside") +
+                ", rms " + fmt("%.2f", d.dmeError.rms) + " NM (" + std::to_string(d.dmeError.count) + " points)";
+  row(out, "DME error", stats + "; outside +-1 NM " + fmt("%.1f", d.outsideS) + " s");
+  for (const WaypointResult& w : d.waypoints) {
+    const std::string name = "#" + std::to_string(w.index) + " on " + bearing(w.bearingMag);
+    row(out, name.c_str(), fmt("%.2f", w.closest.nm) + " NM at " + clock(w.closest.t) + plusMinus(r, w.closest));
+  }
+}
+
+}  // namespace
+
 void writeText(std::FILE* out, const DebriefReport& r) {
   std::fprintf(out, "DEBRIEF of %s%s\n", r.trackName.c_str(), r.source.c_str());
   std::fprintf(out, "track: %zu points, %s to %s", r.points, clock(r.startS).c_str(), clock(r.endS).c_str());
@@ -199,17 +272,7 @@ void writeText(std::FILE* out, const DebriefReport& r) {
   for (const ExerciseDebrief& d : r.exercises) {
     std::fprintf(out, "\n%s\n", heading(d).c_str());
     if (!d.resolved) {
-      if (d.form == FormUnknown) {
-        row(out, "not resolved", "unknown form: nothing is drawn for it");
-      } else if (!d.unresolvedReason.empty()) {
-        row(out, "not resolved", d.unresolvedReason + "; not measured");
-        for (size_t k = 0; k < d.candidates.size(); ++k)
-          row(out, k == 0 ? "nearest candidates" : "", d.candidates[k]);
-        if (d.candidates.empty() && d.unresolvedReason.find(" is not in the ") != std::string::npos)
-          row(out, "nearest candidates", "none (no identifier or name like it in the table)");
-      } else {
-        row(out, "not resolved", "no geometry, not measured (the loader's message is on standard error)");
-      }
+      writeUnresolvedText(out, d);
       continue;
     }
     const std::string closest = d.closest.valid()
@@ -225,54 +288,8 @@ void writeText(std::FILE* out, const DebriefReport& r) {
       row(out, l.label.c_str(),
           crossText(l.crossTrack) + "; " + angularText(l.angular) + " (" + std::to_string(l.samples.size()) + " points)");
     if (d.form == FormLine) row(out, "both lines", crossText(d.crossTrack) + "; " + angularText(d.angular));
-    if (d.form == FormHipp) {
-      const HoldResult& h = d.holdResult;
-      std::string times;
-      for (const FixCrossing& c : h.crossings) times += (times.empty() ? "" : ", ") + fmt("%.1f s", c.t);
-      row(out, "entry", entryText(h.entry));
-      row(out, "laps", std::to_string(h.laps.size()) + " (" + std::to_string(h.crossings.size()) + " fix crossings" +
-                           (times.empty() ? "" : ": " + times) + ")");
-      for (size_t j = 0; j < h.laps.size(); ++j) {
-        const Lap& lap = h.laps[j];
-        const std::string name = "lap " + std::to_string(j + 1);
-        std::string text;
-        if (has(lap.inboundLegS) && r.sparse && lap.inboundLegUncertaintyS > kVagueLegS) {
-          text = "inbound leg about " + fmt("%.0f", lap.inboundLegS) + " s (points " + fmt("%.0f", lap.legSpacingS) +
-                 " s apart; TRI " + fmt("%.0f", d.legTimeS) + " s), " + crossText(lap.crossTrack);
-        } else if (has(lap.inboundLegS)) {
-          text = "inbound leg " + fmt("%.1f", lap.inboundLegS) + " s" +
-                 (r.sparse ? " +-" + fmt("%.1f", lap.inboundLegUncertaintyS) + " s" : std::string()) + " (TRI " +
-                 fmt("%.0f", d.legTimeS) + " s, " + fmt("%+.1f", lap.inboundLegS - d.legTimeS) + " s), " +
-                 crossText(lap.crossTrack);
-        } else {
-          text = "inbound leg - (never within 10 deg of the inbound course after the turn)";
-        }
-        text += ", excursion " + fmt("%.2f", lap.excursionNm) + " NM";
-        row(out, name.c_str(), text);
-        std::string advice;
-        if (has(lap.outboundAdviceS))
-          advice = "outbound " + fmt("%.0f", lap.outboundS) + " s: fly " + fmt("%.0f", lap.outboundAdviceS) +
-                   " s outbound for a " + fmt("%.0f", d.legTimeS) + " s inbound leg";
-        if (has(lap.meanCrossNm))
-          advice += (advice.empty() ? "" : "; ") + std::string("set ") + (lap.meanCrossNm >= 0 ? "right" : "left") +
-                    " of course by the wind (mean cross-track " + fmt("%.2f", std::fabs(lap.meanCrossNm)) + " NM)";
-        if (!advice.empty()) row(out, ("lap " + std::to_string(j + 1) + " advice").c_str(), advice);
-      }
-      row(out, "excursion", has(h.excursionNm) ? fmt("%.2f", h.excursionNm) + " NM beyond the racetrack, non-holding side"
-                                               : std::string("- (no lap)"));
-    }
-    if (d.form == FormAdme) {
-      const std::string stats =
-          d.dmeError.count == 0
-              ? std::string("- (no point in the sector)")
-              : "max " + fmt("%.2f", d.dmeError.maxAbs) + " NM" + (d.dmeError.extreme > 0 ? " outside" : " inside") +
-                    ", rms " + fmt("%.2f", d.dmeError.rms) + " NM (" + std::to_string(d.dmeError.count) + " points)";
-      row(out, "DME error", stats + "; outside +-1 NM " + fmt("%.1f", d.outsideS) + " s");
-      for (const WaypointResult& w : d.waypoints) {
-        const std::string name = "#" + std::to_string(w.index) + " on " + bearing(w.bearingMag);
-        row(out, name.c_str(), fmt("%.2f", w.closest.nm) + " NM at " + clock(w.closest.t) + plusMinus(r, w.closest));
-      }
-    }
+    if (d.form == FormHipp) writeHoldText(out, r, d);
+    if (d.form == FormAdme) writeArcText(out, r, d);
     writeGradeText(out, r, d);
   }
 }
@@ -550,8 +567,20 @@ void addRuns(Series& s, const std::vector<Sample>& samples, Value value) {
   }
 }
 
-void drawPanel(std::FILE* out, double top, const Panel& p, double t0, double t1) {
-  const double x0 = kLeft, x1 = kWidth - kRight, y0 = top, y1 = top + kPanelHeight;
+// A panel's box in the picture and the ranges it shows, with the mapping from time and
+// value to the picture: the pieces of drawPanel share it rather than a list of arguments.
+struct PanelFrame {
+  double x0, x1, y0, y1;  // the plot's box, in picture units
+  double t0, t1;          // elapsed time shown, s
+  double lo, hi, ystep;   // values shown and the grid's step
+  double X(double t) const { return x0 + (t - t0) / (t1 - t0) * (x1 - x0); }
+  double Y(double v) const { return y1 - (std::max(lo, std::min(hi, v)) - lo) / (hi - lo) * (y1 - y0); }
+};
+
+// The vertical range: twice the band at least, the values with a tenth more, symmetric
+// about zero when the panel is; or fitted to the values and the band (altitude).
+PanelFrame panelFrame(double top, const Panel& p, double t0, double t1) {
+  PanelFrame f{kLeft, kWidth - kRight, top, top + kPanelHeight, t0, t1, 0, 0, 0};
   double lo = p.symmetric ? -2 * p.bandHi : 0, hi = 2 * p.bandHi;
   for (const Series& s : p.series)
     for (const auto& run : s.runs)
@@ -570,33 +599,40 @@ void drawPanel(std::FILE* out, double top, const Panel& p, double t0, double t1)
     const double margin = std::max(20.0, 0.1 * (hi - lo));
     lo -= margin, hi += margin;
   }
-  const double ystep = niceStep(hi - lo, 6);
-  hi = std::ceil(hi / ystep - 1e-9) * ystep;
-  lo = std::floor(lo / ystep + 1e-9) * ystep;
-  auto X = [&](double t) { return x0 + (t - t0) / (t1 - t0) * (x1 - x0); };
-  auto Y = [&](double v) { return y1 - (std::max(lo, std::min(hi, v)) - lo) / (hi - lo) * (y1 - y0); };
+  f.ystep = niceStep(hi - lo, 6);
+  f.hi = std::ceil(hi / f.ystep - 1e-9) * f.ystep;
+  f.lo = std::floor(lo / f.ystep + 1e-9) * f.ystep;
+  return f;
+}
 
+// The box, the tolerance band, the grid and the tick labels.
+void drawPanelGrid(std::FILE* out, const Panel& p, const PanelFrame& f) {
+  const double x0 = f.x0, x1 = f.x1, y0 = f.y0, y1 = f.y1, ystep = f.ystep;
   std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#ffffff\" stroke=\"#444\"/>\n", x0,
                y0, x1 - x0, y1 - y0);
-  std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#c8ecc8\"/>\n", x0, Y(p.bandHi),
-               x1 - x0, Y(p.bandLo) - Y(p.bandHi));
-  // Grid and tick labels.
-  for (double v = lo; v <= hi + ystep * 1e-6; v += ystep) {
+  std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#c8ecc8\"/>\n", x0, f.Y(p.bandHi),
+               x1 - x0, f.Y(p.bandLo) - f.Y(p.bandHi));
+  for (double v = f.lo; v <= f.hi + ystep * 1e-6; v += ystep) {
     const double vv = std::fabs(v) < ystep * 1e-6 ? 0 : v;
     std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"0.6\"/>\n", x0,
-                 Y(vv), x1, Y(vv), vv == 0 ? "#666" : "#ddd");
-    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", x0 - 5, Y(vv) + 4,
+                 f.Y(vv), x1, f.Y(vv), vv == 0 ? "#666" : "#ddd");
+    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", x0 - 5, f.Y(vv) + 4,
                  fmt("%g", vv).c_str());
   }
-  const double tstep = niceStep(t1 - t0, 8);
-  for (double t = std::ceil(t0 / tstep) * tstep; t <= t1 + tstep * 1e-6; t += tstep) {
+  const double tstep = niceStep(f.t1 - f.t0, 8);
+  for (double t = std::ceil(f.t0 / tstep) * tstep; t <= f.t1 + tstep * 1e-6; t += tstep) {
     std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\" stroke-width=\"0.6\"/>\n",
-                 X(t), y0, X(t), y1);
-    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", X(t), y1 + 15,
+                 f.X(t), y0, f.X(t), y1);
+    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", f.X(t), y1 + 15,
                  fmt("%g", t).c_str());
   }
+}
+
+// Shaded stretches (inbound legs), exceedances and the vertical marks at times.
+void drawPanelTimes(std::FILE* out, const Panel& p, const PanelFrame& f) {
+  const double t0 = f.t0, t1 = f.t1, x1 = f.x1, y0 = f.y0, y1 = f.y1;
   for (const Panel::Span& sp : p.spans) {
-    const double a = X(std::max(t0, sp.t0)), b = X(std::min(t1, sp.t1));
+    const double a = f.X(std::max(t0, sp.t0)), b = f.X(std::min(t1, sp.t1));
     if (!(b > a)) continue;
     std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#e8d8f4\" opacity=\"0.7\"/>\n", a,
                  y0, b - a, y1 - y0);
@@ -604,43 +640,53 @@ void drawPanel(std::FILE* out, double top, const Panel& p, double t0, double t1)
                  xml(sp.label).c_str());
   }
   for (const Panel::Span& sp : p.alarms) {
-    const double a = X(std::max(t0, sp.t0)), b = X(std::min(t1, sp.t1));
+    const double a = f.X(std::max(t0, sp.t0)), b = f.X(std::min(t1, sp.t1));
     if (!(b > a)) continue;
     std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#f08080\" opacity=\"0.45\">"
                  "<title>%s</title></rect>\n", a, y0, b - a, y1 - y0, xml(sp.label).c_str());
   }
   for (const auto& m : p.marks) {
     if (m.first < t0 || m.first > t1) continue;
-    const bool nearRight = X(m.first) > x1 - 120;  // label to the left of the line there
+    const bool nearRight = f.X(m.first) > x1 - 120;  // label to the left of the line there
     std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#a33\" stroke-dasharray=\"4 3\"/>\n",
-                 X(m.first), y0, X(m.first), y1);
-    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"#a33\"%s>%s</text>\n", X(m.first) + (nearRight ? -3 : 3),
+                 f.X(m.first), y0, f.X(m.first), y1);
+    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"#a33\"%s>%s</text>\n", f.X(m.first) + (nearRight ? -3 : 3),
                  y0 + 12, nearRight ? " text-anchor=\"end\"" : "", xml(m.second).c_str());
   }
+}
+
+// The series' lines, the legend and the axis titles.
+void drawPanelSeries(std::FILE* out, const Panel& p, const PanelFrame& f) {
   for (const Series& s : p.series) {
     for (const auto& run : s.runs) {
       if (run.size() == 1) {
-        std::fprintf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2\" fill=\"%s\"/>\n", X(run[0].first), Y(run[0].second),
-                     s.colour.c_str());
+        std::fprintf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2\" fill=\"%s\"/>\n", f.X(run[0].first),
+                     f.Y(run[0].second), s.colour.c_str());
         continue;
       }
       std::fprintf(out, "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.4\" points=\"", s.colour.c_str());
-      for (const auto& v : run) std::fprintf(out, "%.1f,%.1f ", X(v.first), Y(v.second));
+      for (const auto& v : run) std::fprintf(out, "%.1f,%.1f ", f.X(v.first), f.Y(v.second));
       std::fprintf(out, "\"/>\n");
     }
   }
-  // Legend, axis titles.
-  double lx = x1 - 8;
+  double lx = f.x1 - 8;
   for (size_t i = p.series.size(); i-- > 0;) {
     const Series& s = p.series[i];
-    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"%s\">%s</text>\n", lx, y1 - 8,
+    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"%s\">%s</text>\n", lx, f.y1 - 8,
                  s.colour.c_str(), xml(s.name).c_str());
     lx -= 9.0 * s.name.size() + 16;
   }
-  std::fprintf(out, "<text transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"middle\">%s</text>\n", x0 - 48,
-               (y0 + y1) / 2, xml(p.yLabel).c_str());
-  std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">elapsed time (s)</text>\n", (x0 + x1) / 2,
-               y1 + 31);
+  std::fprintf(out, "<text transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"middle\">%s</text>\n", f.x0 - 48,
+               (f.y0 + f.y1) / 2, xml(p.yLabel).c_str());
+  std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">elapsed time (s)</text>\n", (f.x0 + f.x1) / 2,
+               f.y1 + 31);
+}
+
+void drawPanel(std::FILE* out, double top, const Panel& p, double t0, double t1) {
+  const PanelFrame f = panelFrame(top, p, t0, t1);
+  drawPanelGrid(out, p, f);
+  drawPanelTimes(out, p, f);
+  drawPanelSeries(out, p, f);
 }
 
 std::vector<Panel> panelsOf(const ExerciseDebrief& d, const std::vector<TrackSample>& track, Standard standard) {

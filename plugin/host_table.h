@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 
 class HostTable {
  public:

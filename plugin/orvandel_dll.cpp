@@ -2,9 +2,9 @@
 // control and annunciator windows, and the routing of the recorder controls.
 #include <cstring>
 
-#include "host_interface.h"
-#include "host_table.h"
-#include "track_recorder.h"
+#include "plugin/host_interface.h"
+#include "plugin/host_table.h"
+#include "plugin/track_recorder.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "track_recorder.h"
+#include "plugin/track_recorder.h"
 
 #include <cmath>
 
-#include "simpath.h"
+#include "common/simpath.h"
 
 float samplingInterval(int mode, float speed, double auxValue) {
   if (speed == 0.0f) return 54000.0f;

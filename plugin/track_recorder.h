@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host_table.h"
-#include "sim_folder.h"
+#include "common/sim_folder.h"
+#include "plugin/host_table.h"
 
 // Where the host's working directory (the simulator folder) keeps the track.
 constexpr const char* kTrackFilePath = SimFolder::kRecordedTrackFile;

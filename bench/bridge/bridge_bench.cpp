@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "nmea_sentence.h"
+#include "bridge/nmea_sentence.h"
 
 namespace {
 

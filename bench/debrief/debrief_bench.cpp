@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "debrief.h"
+#include "debrief/debrief.h"
 
 namespace {
 

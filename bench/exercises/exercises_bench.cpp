@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "exercise_check.h"
-#include "ifr_exercise_set.h"
-#include "xml_config.h"
+#include "checker/exercise_check.h"
+#include "exercises/ifr_exercise_set.h"
+#include "xmlconfig/xml_config.h"
 
 namespace {
 

@@ -30,17 +30,17 @@
 #include <string>
 #include <vector>
 
-#include "chart_draw.h"
-#include "chart_lists.h"
-#include "chart_text.h"
-#include "chart_view.h"
-#include "exercise_draw.h"
-#include "ifr_exercise_set.h"
-#include "map_data_set.h"
-#include "profile_draw.h"
-#include "simpath.h"
-#include "tiled_chart.h"
-#include "viewer_layout.h"
+#include "chart/chart_draw.h"
+#include "chart/chart_lists.h"
+#include "chart/chart_text.h"
+#include "chart/chart_view.h"
+#include "chart/tiled_chart.h"
+#include "common/simpath.h"
+#include "exercises/exercise_draw.h"
+#include "exercises/ifr_exercise_set.h"
+#include "geodata/map_data_set.h"
+#include "viewer/profile_draw.h"
+#include "viewer/viewer_layout.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "polyline_levels.h"
-#include "pod_writer.h"
+#include "geodata/pod_writer.h"
+#include "geodata/polyline_levels.h"
 
 namespace {
 
@@ -73,16 +73,10 @@ bool writePolylines(const std::string& path, int segments, int points, double st
   return std::fclose(f) == 0;
 }
 
-}  // namespace
+// main's steps, one function each, called in the order that keeps the random numbers
+// (and so the files) the same from run to run.
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fps_world DIR\n");
-    return 2;
-  }
-  const std::string dir = argv[1];
-  for (const char* sub : {"", "/SYSTEM", "/data", "/DATA"}) mkdir((dir + sub).c_str(), 0755);
-
+std::vector<PodAirportIn> makeAirports() {
   std::vector<PodAirportIn> airports;
   for (int i = 0; i < kAirports; ++i) {
     PodAirportIn a;
@@ -93,6 +87,10 @@ int main(int argc, char** argv) {
     randomPlace(&a.latitudeSeconds, &a.longitudeSeconds);
     airports.push_back(a);
   }
+  return airports;
+}
+
+std::vector<PodRunwayIn> makeRunways() {
   std::vector<PodRunwayIn> runways;
   for (int i = 0; i < kRunways; ++i) {
     PodRunwayIn r;
@@ -104,6 +102,11 @@ int main(int argc, char** argv) {
     if (r.longitude2 < 0) r.longitude2 += 1296000;
     runways.push_back(r);
   }
+  return runways;
+}
+
+// Random VORs and NDBs, then the exercises' two navaids at the view centre.
+std::vector<PodNavaidIn> makeNavaids() {
   std::vector<PodNavaidIn> navaids;
   for (int i = 0; i < kVors + kNdbs; ++i) {
     PodNavaidIn n;
@@ -115,7 +118,6 @@ int main(int argc, char** argv) {
     randomPlace(&n.latitudeSeconds, &n.longitudeSeconds);
     navaids.push_back(n);
   }
-  // The exercises' navaids, at the view centre.
   for (int k = 0; k < 2; ++k) {
     PodNavaidIn n;
     n.key = k == 0 ? "NBENCHV" : "NBENCHN";
@@ -127,29 +129,29 @@ int main(int argc, char** argv) {
     n.longitudeSeconds = k == 0 ? 18216 : 18432;
     navaids.push_back(n);
   }
-  if (!writeAirportArchive(dir + "/SYSTEM/AIRPORT.POD", airports) ||
-      !writeRunwayArchive(dir + "/SYSTEM/RUNWAY.POD", runways) ||
-      !writeNavaidArchive(dir + "/SYSTEM/NAVAID.POD", navaids) ||
-      !writePolylines(dir + "/data/world_coast.dat", kCoastSegments, kCoastPoints, 0.3) ||
-      !writePolylines(dir + "/data/rivers.dat", kRiverSegments, kRiverPoints, 0.2)) {
-    std::fprintf(stderr, "fps_world: cannot write into %s\n", dir.c_str());
-    return 1;
-  }
-  // Levels of detail beside them, as the converter writes them for real coastlines.
+  return navaids;
+}
+
+// Levels of detail beside the line files, as the converter writes them for real coastlines.
+bool writeLevels(const std::string& dir) {
   std::vector<size_t> levelPoints;
   std::string why;
   for (const char* file : {"/data/world_coast.dat", "/data/rivers.dat"}) {
     if (!writeLevelsBeside(dir + file, &levelPoints, &why)) {
       std::fprintf(stderr, "fps_world: %s\n", why.c_str());
-      return 1;
+      return false;
     }
     std::printf("%s: levels of", file + 6);
     for (size_t n : levelPoints) std::printf(" %zu", n);
     std::printf(" points\n");
   }
-  // A 2000-point track around the centre the benchmark views.
+  return true;
+}
+
+// A 2000-point track around the centre the benchmark views, and the exercises.
+bool writeTrackAndExercises(const std::string& dir) {
   std::FILE* t = std::fopen((dir + "/data/__ORVANDEL.dat").c_str(), "w");
-  if (!t) return 1;
+  if (!t) return false;
   std::fprintf(t, "1 0 0\n");
   for (int i = 0; i < 2000; ++i) {
     double a = i * 0.01;
@@ -158,9 +160,35 @@ int main(int argc, char** argv) {
   }
   std::fclose(t);
   std::FILE* x = std::fopen((dir + "/DATA/IFR_EXERCISES.xml").c_str(), "w");
-  if (!x) return 1;
+  if (!x) return false;
   std::fputs(kExercises, x);
   std::fclose(x);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fps_world DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  for (const char* sub : {"", "/SYSTEM", "/data", "/DATA"}) mkdir((dir + sub).c_str(), 0755);
+
+  const std::vector<PodAirportIn> airports = makeAirports();
+  const std::vector<PodRunwayIn> runways = makeRunways();
+  const std::vector<PodNavaidIn> navaids = makeNavaids();
+  if (!writeAirportArchive(dir + "/SYSTEM/AIRPORT.POD", airports) ||
+      !writeRunwayArchive(dir + "/SYSTEM/RUNWAY.POD", runways) ||
+      !writeNavaidArchive(dir + "/SYSTEM/NAVAID.POD", navaids) ||
+      !writePolylines(dir + "/data/world_coast.dat", kCoastSegments, kCoastPoints, 0.3) ||
+      !writePolylines(dir + "/data/rivers.dat", kRiverSegments, kRiverPoints, 0.2)) {
+    std::fprintf(stderr, "fps_world: cannot write into %s\n", dir.c_str());
+    return 1;
+  }
+  if (!writeLevels(dir)) return 1;
+  if (!writeTrackAndExercises(dir)) return 1;
   std::printf("airports %d, runways %d, navaids %d, coastline lines %d, river lines %d -> %s\n",
               kAirports, kRunways, kVors + kNdbs + 2, kCoastSegments * (kCoastPoints - 1),
               kRiverSegments * (kRiverPoints - 1), dir.c_str());

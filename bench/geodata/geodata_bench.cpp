@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "nav_database.h"
-#include "pod_writer.h"
-#include "polyline_levels.h"
-#include "polyline_set.h"
+#include "geodata/nav_database.h"
+#include "geodata/pod_writer.h"
+#include "geodata/polyline_levels.h"
+#include "geodata/polyline_set.h"
 
 namespace {
 

@@ -9,6 +9,11 @@ folder includes only its own headers and those of the folders below it,
     tools/exercheck -> checker, exercises, geodata, xmlconfig, common
     debrief -> checker, bridge, exercises, geodata, xmlconfig, common
     tools/debrief -> debrief, checker, exercises, geodata, xmlconfig, common
+    tools/host -> bridge, plugin, geodata, common
+    tools/gpx -> bridge, geodata, common
+    tools/navconv, tools/gshhg, tools/podtool, tools/demo -> geodata, common
+    tools/txfgen, tools/climan -> common
+    bench/<subsystem> -> the subsystem it measures and what that may include
 
 and the GL-free cores (common, xmlconfig, geodata, the exercise core, the bridge,
 the checker, the debrief) include no OpenGL, GLUT or PLIB header. A quoted include is resolved
@@ -35,9 +40,25 @@ ALLOWED = {
     # navaids with the checker's finder.
     "debrief": ["debrief", "checker", "bridge", "exercises", "geodata", "xmlconfig", "common"],
     "tools/debrief": ["tools/debrief", "debrief", "checker", "exercises", "geodata", "xmlconfig", "common"],
+    "tools/host": ["tools/host", "bridge", "plugin", "geodata", "common"],
+    "tools/gpx": ["tools/gpx", "bridge", "geodata", "common"],
+    "tools/navconv": ["tools/navconv", "geodata", "common"],
+    "tools/gshhg": ["tools/gshhg", "geodata", "common"],
+    "tools/podtool": ["tools/podtool", "geodata", "common"],
+    "tools/demo": ["tools/demo", "geodata", "common"],
+    "tools/txfgen": ["tools/txfgen", "common"],
+    "tools/climan": ["tools/climan", "common"],
+    "bench/fps": ["bench/fps", "viewer", "chart", "exercises", "geodata", "xmlconfig", "common"],
+    "bench/bridge": ["bench/bridge", "bridge", "exercises", "geodata", "xmlconfig", "common", "plugin"],
+    "bench/debrief": ["bench/debrief", "debrief", "checker", "bridge", "exercises", "geodata", "xmlconfig", "common"],
+    "bench/exercises": ["bench/exercises", "checker", "exercises", "geodata", "xmlconfig", "common"],
+    "bench/geodata": ["bench/geodata", "geodata", "common"],
 }
 # Folders whose includes name the header's folder ("geodata/nav_database.h").
-QUALIFIED = {"checker", "tools/exercheck", "debrief", "tools/debrief"}
+# The rest (geodata, xmlconfig, exercises, chart, viewer) still include by bare name.
+QUALIFIED = {"checker", "tools/exercheck", "debrief", "tools/debrief", "bridge", "common", "plugin", "tools/host",
+             "tools/gpx", "tools/navconv", "tools/gshhg", "tools/podtool", "tools/demo", "tools/txfgen", "tools/climan",
+             "bench/fps", "bench/bridge", "bench/debrief", "bench/exercises", "bench/geodata"}
 # Files of a GL-free folder that are its GL layer (built into a library of their own).
 GL_LAYER = {"exercises/exercise_draw.h", "exercises/exercise_draw.cpp"}
 GL_FREE = ["common", "xmlconfig", "geodata", "exercises", "bridge", "checker", "tools/exercheck", "debrief", "tools/debrief"]

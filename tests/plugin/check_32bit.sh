@@ -18,7 +18,7 @@ if ! probe_out=$("$work/probe" 2>&1); then
   exit 77
 fi
 
-flags=(-m32 -std=c++17 -O2 -Wall -Wextra -Werror -I"$src/plugin" -I"$src/common")
+flags=(-m32 -std=c++17 -O2 -Wall -Wextra -Werror -I"$src" -I"$src/plugin" -I"$src/common")
 g++ "${flags[@]}" -shared -fPIC -fvisibility=hidden -Wl,--version-script="$src/plugin/exports.map" \
   "$src/plugin/orvandel_dll.cpp" "$src/plugin/track_recorder.cpp" "$src/common/simpath.cpp" -o "$work/OrvandelDLL.so"
 # The host with its NMEA bridge (built without libgps: no 32-bit one is installed),

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli.h"
 #include "climan/cli_description.h"  // made from climan.cli
+#include "common/cli.h"
 
 int main(int argc, char** argv) {
   cli::Parser args(kCliDescription);

@@ -1,4 +1,4 @@
-#include "demo_flight.h"
+#include "tools/demo/demo_flight.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "great_circle.h"
+#include "geodata/great_circle.h"
 
 
 // Where the sortie's navaids and runway are, and their variations (degrees,

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <string>
 
-#include "cli.h"
-#include "demo_flight.h"
-#include "nav_database.h"
+#include "common/cli.h"
 #include "demo/cli_description.h"  // made from demoflight.cli
+#include "geodata/nav_database.h"
+#include "tools/demo/demo_flight.h"
 
 namespace {
 

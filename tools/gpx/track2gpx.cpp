@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "cli.h"
-#include "gpx_writer.h"
-#include "simpath.h"
-#include "track_file.h"
+#include "bridge/gpx_writer.h"
+#include "common/cli.h"
+#include "common/simpath.h"
+#include "geodata/track_file.h"
 #include "gpx/cli_description.h"  // made from track2gpx.cli
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gshhg_convert.h"
+#include "tools/gshhg/gshhg_convert.h"
 
 #include <netcdf.h>
 

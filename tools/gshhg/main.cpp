@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "cli.h"
-#include "gshhg_convert.h"
-#include "polyline_levels.h"
+#include "common/cli.h"
+#include "geodata/polyline_levels.h"
 #include "gshhg/cli_description.h"  // made from gshhg2dat.cli
+#include "tools/gshhg/gshhg_convert.h"
 
 namespace {
 

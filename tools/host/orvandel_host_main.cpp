@@ -21,12 +21,12 @@
 #ifndef ORVANDEL_HOST_NO_CLASS  // the 32-bit test build: no 32-bit GeographicLib or libpcap
 #include "bridge/class_session.h"
 #endif
-#include "cli.h"
-#include "installed.h"
-#include "nmea_bridge.h"
-#include "sim_folder.h"
-#include "simpath.h"
-#include "stand_in_host.h"
+#include "bridge/nmea_bridge.h"
+#include "bridge/stand_in_host.h"
+#include "common/cli.h"
+#include "common/installed.h"
+#include "common/sim_folder.h"
+#include "common/simpath.h"
 #include "host/cli_description.h"  // made from orvandel-host.cli
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "cli.h"
-#include "navconv.h"
+#include "common/cli.h"
 #include "navconv/cli_description.h"  // made from navconv.cli
+#include "tools/navconv/navconv.h"
 
 int main(int argc, char** argv) {
   std::string nav, apt, navaids, runways, airports, out = "SYSTEM";

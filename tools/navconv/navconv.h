@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "geo_units.h"  // latitudeArcSeconds, eastwardLongitudeArcSeconds
-#include "pod_writer.h"
-#include "utf8.h"  // utf8::toLatin1: the names of the sources to the archives' Latin-1
+#include "common/utf8.h"  // utf8::toLatin1: the names of the sources to the archives' Latin-1
+#include "geodata/geo_units.h"  // latitudeArcSeconds, eastwardLongitudeArcSeconds
+#include "geodata/pod_writer.h"
 
 // Navaid type bits in the archive: the chart takes the value 1 as VOR and 8 as NDB.
 enum NavaidTypeBits : uint32_t {

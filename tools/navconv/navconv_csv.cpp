@@ -2,8 +2,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "navconv.h"
-#include "navconv_parse.h"
+#include "tools/navconv/navconv.h"
+#include "tools/navconv/navconv_parse.h"
 
 std::vector<std::string> splitCsvRecord(const std::string& record) {
   std::vector<std::string> fields;

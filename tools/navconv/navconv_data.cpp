@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "navconv.h"
+#include "tools/navconv/navconv.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The airport and navaid files of the simulator data Debian ships (apt.dat, nav.dat).
 #include <zlib.h>
 
-#include "navconv.h"
-#include "navconv_parse.h"
+#include "tools/navconv/navconv.h"
+#include "tools/navconv/navconv_parse.h"
 
 using namespace navconv_detail;
 

@@ -1,6 +1,6 @@
 // The OurAirports CSV files (navaids.csv, runways.csv, airports.csv).
-#include "navconv.h"
-#include "navconv_parse.h"
+#include "tools/navconv/navconv.h"
+#include "tools/navconv/navconv_parse.h"
 
 using namespace navconv_detail;
 

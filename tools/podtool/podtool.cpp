@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "pod_writer.h"
-#include "simpath.h"
+#include "common/cli.h"
+#include "common/simpath.h"
+#include "geodata/pod_writer.h"
 #include "podtool/cli_description.h"  // made from podtool.cli
 
 namespace {

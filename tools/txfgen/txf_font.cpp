@@ -1,4 +1,4 @@
-#include "txf_font.h"
+#include "tools/txfgen/txf_font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

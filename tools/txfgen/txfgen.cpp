@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli.h"
-#include "txf_font.h"
+#include "common/cli.h"
+#include "tools/txfgen/txf_font.h"
 #include "txfgen/cli_description.h"  // made from txfgen.cli
 
 int main(int argc, char** argv) {
