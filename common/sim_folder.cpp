@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "simpath.h"
+#include "common/simpath.h"
 
 std::string SimFolder::path(const std::string& name) const {
   if (root_.empty()) return name;
