@@ -92,7 +92,9 @@ TEST(Cli, ParsesOptionsValuesAndPositionals) {
     const Parsed r = parse(c.args);
     EXPECT_EQ(r.status, c.status) << joined;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << joined << "\n" << r.out;
-    if (c.status == cli::kContinue) EXPECT_EQ(r.positional, c.positional) << joined;
+    if (c.status == cli::kContinue) {
+      EXPECT_EQ(r.positional, c.positional) << joined;
+    }
   }
   const Parsed r = parse({"--out", "d", "--near", "A", "B", "--verbose"});
   EXPECT_EQ(r.dir, "d");

@@ -255,8 +255,12 @@ TEST_F(LevelsFileTest, IsletsShareAPointWithinTheTolerance) {
       islets += d.pointsOf(p) > 0;
       if (d.pointsOf(p) > 0) kept.emplace_back(d.pointAt(p, 0), d.pointAt(p, 0) + 2 * d.pointsOf(p));
     }
-    if (l == 0) EXPECT_LT(islets, 300u);
-    if (l == kDetailLevelCount - 2) EXPECT_EQ(islets, 1000u);
+    if (l == 0) {
+      EXPECT_LT(islets, 300u);
+    }
+    if (l == kDetailLevelCount - 2) {
+      EXPECT_EQ(islets, 1000u);
+    }
     // Every point of every islet lies within the tolerance of a point the level keeps.
     double worst = 0;
     for (size_t p = 1; p < full.polylineCount; ++p)
