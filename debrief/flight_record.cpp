@@ -19,6 +19,7 @@
 #include "bridge/nmea_source.h"
 #include "common/sim_folder.h"
 #include "common/simpath.h"
+#include "geodata/flight_archive.h"
 
 namespace {
 
@@ -249,32 +250,9 @@ bool isFlightOf(const std::string& fileName, const std::string& student) {
 }
 
 std::string findFullRateRecord(const std::string& folder, const std::string& trackBytes, const std::string& student) {
-  namespace fs = std::filesystem;
-  const fs::path flights = SimFolder(folder).resolve(SimFolder::kFlightsFolder);
-  std::error_code ec;
-  std::string best;
-  fs::file_time_type bestTime{};
-  std::string bestName;
-  for (fs::directory_iterator it(flights, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path p = it->path();
-    if (p.extension() != ".dat" || !it->is_regular_file(ec)) continue;
-    if (!student.empty() && !isFlightOf(p.filename().string(), student)) continue;
-    const fs::path gpx = fs::path(p).replace_extension(".fixes.gpx");
-    if (!fs::is_regular_file(gpx, ec)) continue;
-    if (fs::file_size(p, ec) != trackBytes.size() || ec) continue;
-    std::ifstream in(p, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes != trackBytes) continue;
-    // Newest by modification time; names (UTC stamps) break ties.
-    const fs::file_time_type when = fs::last_write_time(p, ec);
-    const std::string name = p.filename().string();
-    if (best.empty() || when > bestTime || (when == bestTime && name > bestName)) {
-      best = gpx.string();
-      bestTime = when;
-      bestName = name;
-    }
-  }
-  return best;
+  if (student.empty()) return findArchivedSibling(folder, trackBytes, ".fixes.gpx");
+  return findArchivedSibling(folder, trackBytes, ".fixes.gpx",
+                             [&student](const std::string& name) { return isFlightOf(name, student); });
 }
 
 std::string utcText(double utcSeconds) {

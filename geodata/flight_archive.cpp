@@ -10,7 +10,8 @@
 #include "simpath.h"
 
 std::string findArchivedSibling(const std::string& folder, const std::string& trackBytes,
-                                const std::string& siblingSuffix) {
+                                const std::string& siblingSuffix,
+                                const std::function<bool(const std::string&)>& accept) {
   namespace fs = std::filesystem;
   const fs::path flights = simpath::resolve((folder.empty() ? std::string() : folder + "/") + "DATA/flights");
   std::error_code ec;
@@ -20,6 +21,7 @@ std::string findArchivedSibling(const std::string& folder, const std::string& tr
   for (fs::directory_iterator it(flights, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path p = it->path();
     if (p.extension() != ".dat" || !it->is_regular_file(ec)) continue;
+    if (accept && !accept(p.filename().string())) continue;
     const fs::path sibling = fs::path(p).replace_extension(siblingSuffix);
     if (!fs::is_regular_file(sibling, ec)) continue;
     if (fs::file_size(p, ec) != trackBytes.size() || ec) continue;

@@ -8,6 +8,7 @@
 // track file is its flight. The debrief and the viewer's replay both use this rule.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@
 // names matched without regard to case as the readers do) whose bytes equal
 // `trackBytes` and that have <same name><siblingSuffix> beside them (".gpx",
 // ".fixes.gpx"), the newest by modification time (names, UTC stamps, break ties);
-// the path of that sibling, or "" when there is none.
+// the path of that sibling, or "" when there is none. `accept`, when given, must also
+// take the .dat's file name (a classroom's student: only its own flights).
 std::string findArchivedSibling(const std::string& folder, const std::string& trackBytes,
-                                const std::string& siblingSuffix);
+                                const std::string& siblingSuffix,
+                                const std::function<bool(const std::string&)>& accept = nullptr);
 
 // Seconds since 1970 of "YYYY-MM-DDTHH:MM:SS[.fff]Z" (also without "Z", taken as
 // UTC); false for anything else, including dates that do not exist.
