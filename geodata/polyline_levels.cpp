@@ -250,7 +250,8 @@ bool PolylineLevels::write(const std::string& levelsPath, const std::string& sou
   }
   static const char zeros[8] = {0};
   size_t written = 0;
-  auto put = [&](const void* p, size_t n) { written += std::fwrite(p, 1, n, f) == n ? n : 0; };
+  // Nothing to write is written: an empty level's arrays may be null.
+  auto put = [&](const void* p, size_t n) { written += n == 0 || std::fwrite(p, 1, n, f) == n ? n : 0; };
   put(&fh, sizeof fh);
   put(lh.data(), lh.size() * sizeof(LevelHeader));
   put(zeros, align8(written) - written);
