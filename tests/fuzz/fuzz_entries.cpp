@@ -284,7 +284,8 @@ std::string fuzzPolyline(const uint8_t* data, size_t size) {
     if (a.polylineCount != set.segments.size() || b.polylineCount != a.polylineCount || b.pointCount != a.pointCount)
       return "levels disagree with the file or with their copy";
     if (a.pointCount > built.level(kDetailLevelCount - 1).pointCount) return "a coarse level holds more points";
-    if (std::memcmp(a.xy, b.xy, a.pointCount * 2 * sizeof(float)) != 0) return "mapped points differ";
+    if (a.pointCount > 0 && std::memcmp(a.xy, b.xy, a.pointCount * 2 * sizeof(float)) != 0)
+      return "mapped points differ";
   }
   std::FILE* f = std::fopen("data.lod", "rb");
   std::vector<uint8_t> lod;
