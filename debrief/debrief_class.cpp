@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "debrief/debrief_output.h"
 #include "debrief/flight_record.h"
 
 namespace {
@@ -21,26 +22,6 @@ std::string fmt(const char* format, double v) {
 }
 
 std::string jsonNumber(double v, const char* format) { return has(v) ? fmt(format, v) : "null"; }
-
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char c : cleanUtf8(s)) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string csvField(const std::string& s) {
-  const std::string c = cleanUtf8(s);
-  if (c.find_first_of(",\"") == std::string::npos) return c;
-  std::string out = "\"";
-  for (char ch : c) {
-    if (ch == '"') out += '"';
-    out += ch;
-  }
-  return out + "\"";
-}
 
 // One key figure of an exercise: the table's row label and cell, its JSON member
 // and its CSV rows (a figure with several values, the laps' legs, has one each).

@@ -305,8 +305,6 @@ std::string cleanUtf8(const std::string& s) {
   return out;
 }
 
-namespace {
-
 std::string jsonString(const std::string& s) {
   std::string out = "\"";
   for (char c : cleanUtf8(s)) {
@@ -315,6 +313,9 @@ std::string jsonString(const std::string& s) {
   }
   return out + "\"";
 }
+
+namespace {
+
 
 std::string jsonNumber(double v, const char* format) { return has(v) && std::isfinite(v) ? fmt(format, v) : "null"; }
 
@@ -419,8 +420,6 @@ void writeJson(std::FILE* out, const DebriefReport& r) {
   std::fprintf(out, "%s]}\n", r.exercises.empty() ? "" : "\n");
 }
 
-namespace {
-
 std::string csvField(const std::string& s) {
   const std::string c = cleanUtf8(s);
   if (c.find_first_of(",\"") == std::string::npos) return c;
@@ -431,8 +430,6 @@ std::string csvField(const std::string& s) {
   }
   return out + "\"";
 }
-
-}  // namespace
 
 void writeCsv(std::FILE* out, const DebriefReport& r) {
   // With a standard, each exceedance is one row: its metric, the worst value, and

@@ -41,3 +41,7 @@ std::string standardLine(Standard standard, double minDurationS);
 // Text made safe for JSON, XML and CSV: bytes that are not UTF-8 become U+FFFD,
 // control characters are dropped (tabs and line ends become blanks).
 std::string cleanUtf8(const std::string& text);
+// A JSON string literal and a CSV field (quoted when it holds a comma or a quote) of
+// the cleaned text.
+std::string jsonString(const std::string& s);
+std::string csvField(const std::string& s);
